@@ -1,0 +1,492 @@
+#include "cli/cli.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "export/table_text.h"
+#include "intake/kiss_reader.h"
+#include "telemetry/beacon_layouts.h"
+#include "telemetry/decoder_state.h"
+#include "telemetry/number_text.h"
+#include "telemetry/parameter_catalogue.h"
+#include "telemetry/text_encoding.h"
+
+#ifndef KESTROVA_VERSION
+#define KESTROVA_VERSION "0.0.0"
+#endif
+
+namespace kestrova {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFileError = 1;
+constexpr int kExitUsage = 2;
+
+struct Options {
+  std::string command;
+  int type = 3;
+  int record = 1;
+  std::optional<std::string> output;
+  std::vector<std::string> files;
+};
+
+class UsageError {
+ public:
+  explicit UsageError(std::string message) : message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+int ParseInt(std::string_view text, int min, int max, std::string_view option) {
+  int value = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value < min || value > max) {
+    throw UsageError(std::string(option) + " takes a whole number from " + std::to_string(min) +
+                     " to " + std::to_string(max) + ", not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+Options ParseArgs(const std::vector<std::string>& args) {
+  Options o;
+  if (args.empty()) throw UsageError("no command given");
+  o.command = args[0];
+  static const char* const kCommands[] = {"summary", "csv", "tlm", "json", "log"};
+  bool known = false;
+  for (const char* c : kCommands) known = known || o.command == c;
+  if (!known) throw UsageError("unknown command '" + o.command + "'");
+
+  bool optionsEnded = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
+      o.files.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // Options take their value as the next argument or after "=".
+    std::string name = a;
+    std::optional<std::string> value;
+    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+    }
+    auto takeValue = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+      return args[++i];
+    };
+    if (name == "--type" && o.command == "csv") {
+      o.type = ParseInt(takeValue(), 1, kBeaconTypeCount, "--type");
+    } else if (name == "--record" && o.command == "tlm") {
+      o.record = ParseInt(takeValue(), 1, RecordStore::kCapacity, "--record");
+    } else if ((name == "-o" || name == "--output") && (o.command == "csv" || o.command == "tlm")) {
+      o.output = takeValue();
+    } else {
+      throw UsageError("unknown option '" + a + "' for " + o.command);
+    }
+  }
+  if (o.files.empty()) throw UsageError(o.command + " needs at least one FILE");
+  return o;
+}
+
+// Where a command writes: the -o file, or standard output.
+class Output {
+ public:
+  Output(const std::optional<std::string>& path, std::ostream& stdOut) : stream_(&stdOut) {
+    if (path) {
+      file_ = std::make_unique<std::ofstream>(*path, std::ios::binary | std::ios::trunc);
+      stream_ = file_.get();
+      path_ = *path;
+    }
+  }
+  std::ostream& stream() { return *stream_; }
+  bool Opened() const { return !file_ || file_->is_open(); }
+  /// Finishes the output; false when it could not be written.
+  bool Close() {
+    stream_->flush();
+    if (file_) file_->close();
+    return !stream_->fail();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::unique_ptr<std::ofstream> file_;
+  std::ostream* stream_;
+  std::string path_ = "standard output";
+};
+
+// What reading the files of a command gave.
+struct ReadOutcome {
+  bool allRead = true;
+  std::size_t filesRead = 0;
+  ReadCounts total;
+};
+
+// Reads every file in order; a file that cannot be read is named on `err` and the others
+// are still read.
+ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink,
+                      BeaconTarget target, std::ostream& err,
+                      const std::function<void(const std::string&)>& onFile = {}) {
+  ReadOutcome outcome;
+  for (const std::string& file : o.files) {
+    if (onFile) onFile(file);
+    const LoadResult r = LoadKissFile(file, state, &sink, target);
+    if (r.ok) {
+      ++outcome.filesRead;
+    } else {
+      err << "kestrova-cli: " << file << ": " << r.error << '\n';
+      outcome.allRead = false;
+    }
+    outcome.total.frames += r.counts.frames;
+    outcome.total.receiveTimeFrames += r.counts.receiveTimeFrames;
+    outcome.total.payloadFrames += r.counts.payloadFrames;
+    for (int t = 0; t < kBeaconTypeCount; ++t) outcome.total.beacons[t] += r.counts.beacons[t];
+  }
+  return outcome;
+}
+
+// ---- summary ----
+
+class SummarySink : public ReaderSink {
+ public:
+  bool WantsLogLines() const override { return false; }
+  void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t) override {
+    ++bySpacecraft[type - 1][record->SpacecraftId];
+  }
+  void OnReceiveTime(std::string_view rx) override {
+    if (!firstRx) firstRx = std::string(rx);
+    lastRx = std::string(rx);
+  }
+  std::array<std::map<int, std::uint64_t>, kBeaconTypeCount> bySpacecraft;
+  std::optional<std::string> firstRx;
+  std::string lastRx;
+};
+
+int RunSummary(const Options& o, std::ostream& out, std::ostream& err) {
+  DecoderState state;
+  SummarySink sink;
+  const ReadOutcome read = ReadFiles(o, state, sink, BeaconTarget::kStream, err);
+  const ReadCounts& total = read.total;
+  std::uint64_t beacons = 0;
+  for (auto n : total.beacons) beacons += n;
+  out << "files read: " << read.filesRead << " of " << o.files.size() << '\n';
+  out << "frames: " << total.frames << '\n';
+  out << "receive-time frames: " << total.receiveTimeFrames << '\n';
+  out << "beacons: " << beacons << '\n';
+  for (int t = 0; t < kBeaconTypeCount; ++t) {
+    out << "  type " << t + 1 << ": " << total.beacons[t];
+    const auto& ids = sink.bySpacecraft[t];
+    if (!ids.empty()) {
+      out << " (";
+      bool first = true;
+      for (const auto& [id, n] : ids) {
+        if (!first) out << ", ";
+        first = false;
+        const std::string_view name = SpacecraftName(id);
+        if (name.empty()) {
+          out << "spacecraft " << id;
+        } else {
+          out << name;
+        }
+        out << ": " << n;
+      }
+      out << ')';
+    }
+    out << '\n';
+  }
+  out << "payload frames: " << total.payloadFrames << '\n';
+  if (sink.firstRx) {
+    out << "receive times: " << Cp1252ToUtf8(*sink.firstRx) << " -> " << Cp1252ToUtf8(sink.lastRx)
+        << '\n';
+  } else {
+    out << "receive times: none\n";
+  }
+  return read.allRead ? kExitOk : kExitFileError;
+}
+
+// ---- csv ----
+
+class CsvSink : public ReaderSink {
+ public:
+  CsvSink(int type, char separator, std::ostream& out)
+      : type_(type), separator_(separator), out_(out) {}
+  bool WantsLogLines() const override { return false; }
+  void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t) override {
+    if (type != type_) return;
+    AppendCsvRecordLine(pending_, *record, separator_);
+    if (pending_.size() > (1 << 20)) Flush();
+  }
+  void Flush() {
+    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+  }
+
+ private:
+  int type_;
+  char separator_;
+  std::ostream& out_;
+  std::string pending_;
+};
+
+int RunCsv(const Options& o, std::ostream& out, std::ostream& err) {
+  Output output(o.output, out);
+  if (!output.Opened()) {
+    err << "kestrova-cli: cannot write " << output.path() << '\n';
+    return kExitFileError;
+  }
+  output.stream() << CsvHeaderLine();
+  DecoderState state;
+  CsvSink sink(o.type, LocaleDecimalSeparator(), output.stream());
+  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err).allRead;
+  sink.Flush();
+  if (!output.Close()) {
+    err << "kestrova-cli: cannot write " << output.path() << '\n';
+    return kExitFileError;
+  }
+  return allRead ? kExitOk : kExitFileError;
+}
+
+// ---- tlm ----
+
+int RunTlm(const Options& o, std::ostream& out, std::ostream& err) {
+  DecoderState state;
+  struct : ReaderSink {
+    bool WantsLogLines() const override { return false; }
+  } sink;
+  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStores, err).allRead;
+  const char separator = LocaleDecimalSeparator();
+  std::vector<std::string> texts(kParameterCount);
+  for (int i = 0; i < kParameterCount; ++i) {
+    const TelemetryRecord* r = state.Store(GroupOf(i)).Slot(o.record);
+    texts[i] = FormatValue(i, r->Values[i], separator);
+  }
+  Output output(o.output, out);
+  if (output.Opened()) output.stream() << BuildTlm(texts);
+  if (!output.Opened() || !output.Close()) {
+    err << "kestrova-cli: cannot write " << output.path() << '\n';
+    return kExitFileError;
+  }
+  return allRead ? kExitOk : kExitFileError;
+}
+
+// ---- json ----
+
+// A JSON string from UTF-8 text: control characters escaped, invalid bytes as U+FFFD.
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+      }
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+      bool valid = extra > 0;
+      for (int k = 1; valid && k <= extra; ++k) {
+        valid = i + k < utf8.size() && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
+      }
+      if (valid) {
+        out.append(utf8.substr(i, extra + 1));
+        i += extra;
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+    }
+  }
+  out += '"';
+}
+
+class JsonSink : public ReaderSink {
+ public:
+  explicit JsonSink(std::ostream& out) : out_(out) {}
+  bool WantsLogLines() const override { return false; }
+  void SetFile(const std::string& file) {
+    fileJson_.clear();
+    AppendJsonString(fileJson_, file);
+  }
+  void OnBeacon(int type, const TelemetryRecord* r, std::uint64_t frame) override {
+    line_ = "{\"file\":";
+    line_ += fileJson_;
+    line_ += ",\"frame\":" + std::to_string(frame);
+    line_ += ",\"type\":" + std::to_string(type);
+    line_ += ",\"spacecraft_id\":" + std::to_string(r->SpacecraftId);
+    line_ += ",\"spacecraft\":";
+    const std::string_view name = SpacecraftName(r->SpacecraftId);
+    if (name.empty()) {
+      line_ += "null";
+    } else {
+      AppendJsonString(line_, name);
+    }
+    line_ += ",\"rx_time\":";
+    AppendJsonString(line_, Cp1252ToUtf8(r->RxTimestamp));
+    line_ += ",\"obc_time\":";
+    AppendJsonString(line_, r->ObcTimestamp);
+    if (type == 1) {
+      line_ += ",\"sw_version\":";
+      AppendJsonString(line_, Cp1252ToUtf8(r->SwVersion));
+    }
+    line_ += ",\"values\":[";
+    const GroupRange g = kGroupRanges[type - 1];
+    for (int i = g.first; i <= g.last; ++i) {
+      const ParameterInfo& p = Parameter(i);
+      if (i != g.first) line_ += ',';
+      line_ += "{\"index\":" + std::to_string(i) + ",\"caption\":";
+      AppendJsonString(line_, p.caption);
+      line_ += ",\"unit\":";
+      AppendJsonString(line_, p.unit);
+      line_ += ",\"value\":" + FormatJsonNumber(r->Values[i]) + '}';
+    }
+    line_ += "]}\n";
+    out_ << line_;
+  }
+
+ private:
+  std::ostream& out_;
+  std::string fileJson_;
+  std::string line_;
+};
+
+int RunJson(const Options& o, std::ostream& out, std::ostream& err) {
+  DecoderState state;
+  JsonSink sink(out);
+  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err,
+                                 [&](const std::string& file) { sink.SetFile(file); }).allRead;
+  out.flush();
+  return allRead ? kExitOk : kExitFileError;
+}
+
+// ---- log ----
+
+// The frame log goes out as it is read; the two payload views are collected in temporary
+// files so that memory stays bounded, and follow it.
+class LogSink : public ReaderSink {
+ public:
+  explicit LogSink(std::ostream& out)
+      : out_(out), hex_(std::tmpfile(), &std::fclose), text_(std::tmpfile(), &std::fclose) {}
+  bool Ready() const { return hex_ && text_; }
+  void OnLogLine(std::string_view line) override { out_ << Cp1252ToUtf8(line) << '\n'; }
+  void OnPayloadFrame(std::string_view hex, std::string_view text) override {
+    std::fwrite(hex.data(), 1, hex.size(), hex_.get());
+    std::fputc('\n', hex_.get());
+    const std::string utf8 = Cp1252ToUtf8(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), text_.get());
+    hasText_ = true;
+  }
+  void WritePayloadViews() {
+    out_ << "[payload hex]\n";
+    Copy(hex_.get());
+    out_ << "[payload text]\n";
+    Copy(text_.get());
+    if (hasText_) out_ << '\n';
+  }
+
+ private:
+  void Copy(std::FILE* f) {
+    std::rewind(f);
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out_.write(buffer, std::streamsize(n));
+  }
+  std::ostream& out_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> hex_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> text_;
+  bool hasText_ = false;
+};
+
+int RunLog(const Options& o, std::ostream& out, std::ostream& err) {
+  LogSink sink(out);
+  if (!sink.Ready()) {
+    err << "kestrova-cli: cannot create a temporary file\n";
+    return kExitFileError;
+  }
+  DecoderState state;
+  out << "[debug]\n";
+  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err).allRead;
+  sink.WritePayloadViews();
+  out.flush();
+  return allRead ? kExitOk : kExitFileError;
+}
+
+}  // namespace
+
+std::string CliHelpText() {
+  return "Usage: kestrova-cli COMMAND [OPTIONS] FILE...\n"
+         "Decodes the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files,\n"
+         "read in the order given.\n"
+         "\n"
+         "Commands:\n"
+         "  summary FILE...                 frames, receive-time frames, beacons of each type\n"
+         "                                  and spacecraft, payload frames, receive-time span\n"
+         "  csv [--type N] [-o OUT] FILE... semicolon-separated table of every beacon of\n"
+         "                                  type N (1-5, default 3), Windows-1252, CR LF\n"
+         "  tlm [--record N] [-o OUT] FILE...\n"
+         "                                  TLM snapshot of record N (1-1000, default 1) of\n"
+         "                                  every store\n"
+         "  json FILE...                    one JSON object per beacon (JSON Lines)\n"
+         "  log FILE...                     frame log, payload hex lines and payload text\n"
+         "\n"
+         "Options:\n"
+         "  -o, --output OUT                write to OUT instead of standard output\n"
+         "  --help                          show this help and exit\n"
+         "  --version                       show the version and exit\n"
+         "\n"
+         "Numbers and dates follow the locale (LC_ALL=C gives \".\" and MM/DD/YY HH:MM:SS).\n"
+         "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") {
+      out << CliHelpText();
+      return kExitOk;
+    }
+    if (a == "--version") {
+      out << "kestrova-cli " KESTROVA_VERSION "\n";
+      return kExitOk;
+    }
+  }
+  Options o;
+  try {
+    o = ParseArgs(args);
+  } catch (const UsageError& e) {
+    err << "kestrova-cli: " << e.message() << "\nTry 'kestrova-cli --help'.\n";
+    return kExitUsage;
+  }
+  if (o.command == "summary") return RunSummary(o, out, err);
+  if (o.command == "csv") return RunCsv(o, out, err);
+  if (o.command == "tlm") return RunTlm(o, out, err);
+  if (o.command == "json") return RunJson(o, out, err);
+  return RunLog(o, out, err);
+}
+
+}  // namespace kestrova

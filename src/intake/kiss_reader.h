@@ -1,0 +1,106 @@
+// Reads KISS files: cuts them at FEND, unescapes each frame into the frame buffer, keeps
+// the receive time, logs every other frame, decodes housekeeping beacons and reports
+// payload frames.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "telemetry/decoder_state.h"
+
+namespace kestrova {
+
+inline constexpr std::uint8_t kFend = 0xC0;
+inline constexpr std::uint8_t kFesc = 0xDB;
+inline constexpr std::uint8_t kTfend = 0xDC;
+inline constexpr std::uint8_t kTfesc = 0xDD;
+inline constexpr std::uint8_t kReceiveTimeCommand = 9;
+inline constexpr int kReceiveTimeLength = 19;
+inline constexpr std::int64_t kPayloadFrameLength = 203;
+/// The log shows the hex of at most this many bytes of a frame, then " ...".
+inline constexpr std::size_t kMaxLoggedFrameBytes = 32768;
+
+/// What the reader reports besides filling the stores. Texts are frame bytes
+/// (Windows-1252).
+class ReaderSink {
+ public:
+  virtual ~ReaderSink() = default;
+  /// Whether OnLogLine is wanted: without it no hex is built for ordinary frames.
+  virtual bool WantsLogLines() const { return true; }
+  /// "receive time | NNN | HEX" for every frame that is not a receive-time frame; no line end.
+  virtual void OnLogLine(std::string_view /*line*/) {}
+  /// A payload frame: its hex (as logged) and its 203 characters of text.
+  virtual void OnPayloadFrame(std::string_view /*hex*/, std::string_view /*text*/) {}
+  /// A decoded beacon; `record` is nullptr when its store was already full.
+  virtual void OnBeacon(int /*type*/, const TelemetryRecord* /*record*/,
+                        std::uint64_t /*frameNumber*/) {}
+  /// A receive-time frame has set the receive time.
+  virtual void OnReceiveTime(std::string_view /*rxTimestamp*/) {}
+};
+
+/// Where decoded beacons go: the five stores (capped at 1000 each), or a scratch record
+/// per type that is handed to the sink, for callers that want every beacon.
+enum class BeaconTarget { kStores, kStream };
+
+struct ReadCounts {
+  std::uint64_t frames = 0;         // every non-empty run closed by FEND
+  std::uint64_t receiveTimeFrames = 0;
+  std::uint64_t payloadFrames = 0;
+  std::array<std::uint64_t, kBeaconTypeCount> beacons{};
+};
+
+/// The streaming frame splitter: feed it a file in chunks of any size; memory stays
+/// bounded whatever the size of the file or of a frame.
+class KissReader {
+ public:
+  KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target = BeaconTarget::kStores);
+
+  void Feed(const std::uint8_t* data, std::size_t size);
+  /// Ends the input: the bytes after the last FEND are no frame and are dropped.
+  void Finish();
+
+  const ReadCounts& Counts() const { return counts_; }
+
+ private:
+  void AppendRaw(const std::uint8_t* p, const std::uint8_t* end);
+  void Emit(std::uint8_t b);
+  void EndRun();
+  void ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
+  void ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
+  void LogFrame(const std::uint8_t* frame, std::size_t kept, std::int64_t frameLength);
+
+  DecoderState& state_;
+  ReaderSink* sink_;
+  BeaconTarget target_;
+  bool wantsLog_;
+  ReadCounts counts_;
+  std::vector<std::uint8_t> frame_;  // unescaped bytes of the frame being collected, capped
+  std::uint64_t frameTotal_ = 0;     // its full unescaped length
+  bool pendingFesc_ = false;         // the last raw byte was an FESC not yet resolved
+  std::string line_;
+  std::string payloadHex_;
+  std::string payloadText_;
+  std::array<TelemetryRecord, kBeaconTypeCount> scratch_;
+};
+
+/// The outcome of reading one file: whether it could be read, why not, what it held.
+struct LoadResult {
+  bool ok = true;
+  std::string error;
+  ReadCounts counts;
+};
+
+/// Reads one KISS file in chunks through a KissReader. A file that cannot be opened or
+/// read yields the frames read so far and ok = false with the reason.
+LoadResult LoadKissFile(const std::filesystem::path& path, DecoderState& state, ReaderSink* sink,
+                        BeaconTarget target = BeaconTarget::kStores);
+
+/// Two upper-case hex digits per byte, appended to `out`.
+void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size);
+
+}  // namespace kestrova

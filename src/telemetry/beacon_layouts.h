@@ -1,0 +1,69 @@
+// The beacon header and the byte layouts of the five housekeeping beacon types.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "telemetry/field_decoders.h"
+#include "telemetry/parameter_catalogue.h"
+#include "telemetry/telemetry_record.h"
+
+namespace kestrova {
+
+enum class FieldDecoder : std::uint8_t { kByte, kS8, kU16, kS16, kU32, kS64, kFloat };
+
+/// Bytes a decoder reads.
+constexpr int FieldWidth(FieldDecoder d) {
+  switch (d) {
+    case FieldDecoder::kByte:
+    case FieldDecoder::kS8:
+      return 1;
+    case FieldDecoder::kU16:
+    case FieldDecoder::kS16:
+      return 2;
+    case FieldDecoder::kU32:
+    case FieldDecoder::kFloat:
+      return 4;
+    case FieldDecoder::kS64:
+      return 8;
+  }
+  return 0;
+}
+
+/// One field of a beacon: where it lies, how it is read, and which parameter it fills.
+struct LayoutRow {
+  std::uint16_t offset;
+  FieldDecoder decoder;
+  bool tenth;  // the decoded value is multiplied by 0.1
+  std::uint8_t index;
+};
+
+// Header fields shared by all types (frame buffer offsets).
+inline constexpr int kSpacecraftWordOffset = 5;
+inline constexpr int kSignatureOffset1 = 17;  // holds 3
+inline constexpr int kSignatureOffset2 = 18;  // holds 25
+inline constexpr int kObcDayOffset = 23;
+inline constexpr int kObcMillisecondsOffset = 25;
+inline constexpr int kBeaconTypeOffset = 30;
+inline constexpr int kObcClockOffset = 37;  // type 1: seconds since 1970
+inline constexpr int kSwVersionOffset = 121;
+inline constexpr int kSwVersionLength = 32;
+
+/// The layout of beacon type `type` (1..5), rows in decoding order.
+std::span<const LayoutRow> BeaconLayout(int type);
+
+/// Decodes the beacon of type `type` (1..5) in `buffer` into `record`: receive time,
+/// spacecraft, on-board time, the values of its group and, for type 1, the version text.
+/// Values outside the group are not touched.
+void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimestamp,
+                  TelemetryRecord& record);
+
+/// SpacecraftId from the header word at offsets 5-6: its bits 13 to 4.
+std::int16_t SpacecraftIdOf(const FrameBuffer& buffer);
+
+/// "AISTECHSAT-2" for 1, "LUME-1" for 65, empty for any other identifier.
+std::string_view SpacecraftName(int spacecraftId);
+
+}  // namespace kestrova

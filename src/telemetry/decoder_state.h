@@ -1,0 +1,37 @@
+// What the reader and the decoders share for the whole run: the frame buffer, the latest
+// receive time and the five record stores.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "telemetry/beacon_layouts.h"
+#include "telemetry/field_decoders.h"
+#include "telemetry/telemetry_record.h"
+
+namespace kestrova {
+
+struct DecoderState {
+  FrameBuffer frameBuffer{};       // never cleared
+  std::string CurrentRxTimestamp;  // bytes of the latest receive-time frame, at most 19
+  std::array<RecordStore, kBeaconTypeCount> stores;
+
+  RecordStore& Store(int type) { return stores[type - 1]; }
+  const RecordStore& Store(int type) const { return stores[type - 1]; }
+  /// Sets all five counts to 0; records, buffer and receive time stay.
+  void ResetCounts() {
+    for (RecordStore& s : stores) s.Reset();
+  }
+};
+
+/// Appends the beacon in the frame buffer to the store of its type; returns the filled
+/// record, or nullptr when the store was full (its count still rises).
+const TelemetryRecord* DecodeBeaconIntoStore(int type, DecoderState& state);
+
+void DecodeBeaconType1(DecoderState& state);
+void DecodeBeaconType2(DecoderState& state);
+void DecodeBeaconType3(DecoderState& state);
+void DecodeBeaconType4(DecoderState& state);
+void DecodeBeaconType5(DecoderState& state);
+
+}  // namespace kestrova

@@ -1,0 +1,183 @@
+#include "telemetry/number_text.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace kestrova {
+
+namespace {
+
+bool AppendSpecial(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return true;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-Infinity" : "Infinity";
+    return true;
+  }
+  return false;
+}
+
+// The value rounded to 15 significant digits: the digits (no trailing zeros) and the
+// decimal exponent of the first one, as in d.ddd × 10^exponent.
+struct Digits {
+  char digits[24];
+  int count;
+  int exponent;
+  bool negative;
+};
+
+Digits SignificantDigits(double value) {
+  Digits d{};
+  d.negative = std::signbit(value);
+  char text[40];
+  std::snprintf(text, sizeof text, "%.14e", std::fabs(value));  // d.dddddddddddddde±XX
+  d.count = 0;
+  for (const char* p = text; *p && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') d.digits[d.count++] = *p;
+  }
+  const char* e = text;
+  while (*e && *e != 'e') ++e;
+  d.exponent = *e ? std::atoi(e + 1) : 0;
+  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
+  return d;
+}
+
+}  // namespace
+
+void AppendNumber(std::string& out, double value, char decimalSeparator) {
+  if (AppendSpecial(out, value)) return;
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  // Whole numbers below 1E+15 are by far the most common values: print them directly.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    char text[24];
+    const auto r = std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value));
+    out.append(text, r.ptr);
+    return;
+  }
+  const Digits d = SignificantDigits(value);
+  if (d.negative) out += '-';
+  if (d.exponent < -4 || d.exponent >= 15) {
+    out += d.digits[0];
+    if (d.count > 1) {
+      out += decimalSeparator;
+      out.append(d.digits + 1, d.count - 1);
+    }
+    out += 'E';
+    out += d.exponent < 0 ? '-' : '+';
+    const int e = std::abs(d.exponent);
+    if (e < 10) out += '0';
+    out += std::to_string(e);
+    return;
+  }
+  if (d.exponent < 0) {
+    out += '0';
+    out += decimalSeparator;
+    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+    out.append(d.digits, d.count);
+    return;
+  }
+  const int whole = d.exponent + 1;  // digits before the separator
+  if (d.count <= whole) {
+    out.append(d.digits, d.count);
+    out.append(static_cast<std::size_t>(whole - d.count), '0');
+  } else {
+    out.append(d.digits, whole);
+    out += decimalSeparator;
+    out.append(d.digits + whole, d.count - whole);
+  }
+}
+
+std::string FormatNumber(double value, char decimalSeparator) {
+  std::string out;
+  AppendNumber(out, value, decimalSeparator);
+  return out;
+}
+
+std::string FormatFixed2(double value, char decimalSeparator) {
+  std::string out;
+  if (AppendSpecial(out, value)) return out;
+  // Round the 15-digit decimal form of the value, so that 2.675 gives 2.68 as written.
+  const Digits d = SignificantDigits(value);
+  // Digits of the value scaled by 100, as a whole number string, rounded half up.
+  std::string scaled;
+  const int wholeDigits = d.exponent + 3;  // digits of value*100 before its decimal point
+  bool roundUp = false;
+  if (value != 0 && wholeDigits > 0) {
+    for (int i = 0; i < wholeDigits; ++i) scaled += i < d.count ? d.digits[i] : '0';
+    roundUp = wholeDigits < d.count && d.digits[wholeDigits] >= '5';
+  } else if (value != 0 && wholeDigits == 0) {
+    roundUp = d.digits[0] >= '5';
+  }
+  if (scaled.empty()) scaled = "0";
+  if (roundUp) {
+    int i = static_cast<int>(scaled.size()) - 1;
+    while (i >= 0 && scaled[i] == '9') scaled[i--] = '0';
+    if (i < 0) {
+      scaled.insert(scaled.begin(), '1');
+    } else {
+      ++scaled[i];
+    }
+  }
+  if (scaled.size() < 3) scaled.insert(0, 3 - scaled.size(), '0');
+  const bool isZero = scaled.find_first_not_of('0') == std::string::npos;
+  if (d.negative && !isZero) out += '-';
+  out.append(scaled, 0, scaled.size() - 2);
+  out += decimalSeparator;
+  out.append(scaled, scaled.size() - 2, 2);
+  return out;
+}
+
+std::string FormatValue(int index, double value, char decimalSeparator) {
+  if (Parameter(index).format == ValueFormat::kFixed2) return FormatFixed2(value, decimalSeparator);
+  return FormatNumber(value, decimalSeparator);
+}
+
+std::string FormatJsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, r.ptr);
+}
+
+char LocaleDecimalSeparator() {
+  const std::lconv* conv = std::localeconv();
+  if (conv && conv->decimal_point && conv->decimal_point[0] && !conv->decimal_point[1]) {
+    return conv->decimal_point[0];
+  }
+  return '.';
+}
+
+std::string LocaleDateTimeText(const DateTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_wday = t.weekday;
+  tm.tm_yday = t.yearDay;
+  const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, midnight ? "%x" : "%x %X", &tm);
+  return std::string(text, n);
+}
+
+std::string IsoDateTimeText(const DateTime& t) {
+  char text[40];
+  const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
+                              t.day, t.hour, t.minute, t.second);
+  return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,19 @@
+// Texts from frame bytes and the exported files use Windows-1252, one byte a character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+/// The Unicode code point of a Windows-1252 byte (the five unassigned bytes map to the
+/// C1 control of the same value).
+char32_t Cp1252ToCodePoint(unsigned char byte);
+
+/// Windows-1252 bytes to UTF-8.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+/// UTF-8 to Windows-1252; characters it cannot hold, and invalid UTF-8, become "?".
+std::string Utf8ToCp1252(std::string_view utf8);
+
+}  // namespace kestrova
