@@ -1,0 +1,352 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace kestrova::test {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Bytes Hex(std::string_view hex) {
+  Bytes out;
+  int high = -1;
+  for (char c : hex) {
+    if (c == ' ') continue;
+    const int d = HexDigit(c);
+    if (d < 0) std::abort();
+    if (high < 0) {
+      high = d;
+    } else {
+      out.push_back(static_cast<std::uint8_t>(high * 16 + d));
+      high = -1;
+    }
+  }
+  if (high >= 0) std::abort();
+  return out;
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+FrameBuffer BufferWith(const Bytes& frame) {
+  FrameBuffer b{};
+  std::copy_n(frame.begin(), std::min<std::size_t>(frame.size(), b.size()), b.begin());
+  return b;
+}
+
+std::string HeaderHex(int type, std::string_view word, std::string_view day,
+                      std::string_view milliseconds) {
+  std::string h = "00";             // 0: command byte
+  h += "82F39D00";                  // 1-4
+  h += word;                        // 5-6
+  h += "D3000E0801FFFF008C10";      // 7-16
+  h += "0319";                      // 17-18: signature 3, 25
+  h += "896703E8";                  // 19-22
+  h += day;                         // 23-24
+  h += milliseconds;                // 25-28
+  h += "00";                        // 29
+  h += "0" + std::to_string(type);  // 30
+  return h;
+}
+
+Bytes Kiss(const std::vector<Bytes>& frames) {
+  Bytes out{0xC0};
+  for (const Bytes& f : frames) {
+    for (std::uint8_t b : f) {
+      if (b == 0xC0) {
+        out.push_back(0xDB);
+        out.push_back(0xDC);
+      } else if (b == 0xDB) {
+        out.push_back(0xDB);
+        out.push_back(0xDD);
+      } else {
+        out.push_back(b);
+      }
+    }
+    out.push_back(0xC0);
+  }
+  return out;
+}
+
+Bytes RxFrame(std::string_view text) { return Cat({Bytes{9}, Text(text)}); }
+
+ReadCounts FeedInChunks(const Bytes& image, std::size_t chunk, DecoderState& state,
+                        ReaderSink* sink, BeaconTarget target) {
+  KissReader reader(state, sink, target);
+  for (std::size_t at = 0; at < image.size(); at += chunk) {
+    reader.Feed(image.data() + at, std::min(chunk, image.size() - at));
+  }
+  reader.Finish();
+  return reader.Counts();
+}
+
+ScratchDir::ScratchDir() {
+  static int serial = 0;
+  path_ = std::filesystem::temp_directory_path() /
+          ("kestrova-core-tests-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path ScratchDir::Write(const std::string& name, const Bytes& bytes) const {
+  const std::filesystem::path p = path_ / name;
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return p;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find("\r\n", start);
+    if (at == std::string::npos) break;
+    out.push_back(text.substr(start, at - start));
+    start = at + 2;
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+std::vector<std::string> SplitLf(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find('\n', start);
+    if (at == std::string::npos) break;
+    out.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  out.push_back(text.substr(start));
+  return out;
+}
+
+// ---- JSON ----
+
+namespace {
+
+class JsonParser {
+ public:
+  explicit JsonParser(std::string_view text) : s_(text) {}
+
+  std::optional<Json> Document() {
+    Json v;
+    if (!Value(v)) return std::nullopt;
+    Skip();
+    if (p_ != s_.size()) return std::nullopt;
+    return v;
+  }
+
+ private:
+  void Skip() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t'))
+      ++p_;
+  }
+  bool Eat(char c) {
+    Skip();
+    if (p_ < s_.size() && s_[p_] == c) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  bool Word(std::string_view w) {
+    if (s_.substr(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+  static void PutUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  bool String(std::string& out) {
+    if (!Eat('"')) return false;
+    while (p_ < s_.size()) {
+      const char c = s_[p_++];
+      if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (p_ >= s_.size()) return false;
+      const char e = s_[p_++];
+      switch (e) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          if (p_ + 4 > s_.size()) return false;
+          unsigned cp = 0;
+          for (int k = 0; k < 4; ++k) {
+            const int d = HexDigit(s_[p_++]);
+            if (d < 0) return false;
+            cp = cp * 16 + static_cast<unsigned>(d);
+          }
+          PutUtf8(out, cp);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+    return false;
+  }
+  bool Value(Json& v) {
+    Skip();
+    if (p_ >= s_.size()) return false;
+    const char c = s_[p_];
+    if (c == '{') {
+      ++p_;
+      v.kind = Json::Kind::kObject;
+      if (Eat('}')) return true;
+      do {
+        std::string key;
+        Skip();
+        if (!String(key) || !Eat(':')) return false;
+        Json item;
+        if (!Value(item)) return false;
+        v.object[key] = std::move(item);
+      } while (Eat(','));
+      return Eat('}');
+    }
+    if (c == '[') {
+      ++p_;
+      v.kind = Json::Kind::kArray;
+      if (Eat(']')) return true;
+      do {
+        Json item;
+        if (!Value(item)) return false;
+        v.array.push_back(std::move(item));
+      } while (Eat(','));
+      return Eat(']');
+    }
+    if (c == '"') {
+      v.kind = Json::Kind::kString;
+      return String(v.string);
+    }
+    if (Word("true")) {
+      v.kind = Json::Kind::kBool;
+      v.boolean = true;
+      return true;
+    }
+    if (Word("false")) {
+      v.kind = Json::Kind::kBool;
+      return true;
+    }
+    if (Word("null")) return true;
+    const std::size_t start = p_;
+    while (p_ < s_.size() &&
+           std::string_view("+-0123456789.eE").find(s_[p_]) != std::string_view::npos)
+      ++p_;
+    if (p_ == start) return false;
+    const std::string number(s_.substr(start, p_ - start));
+    char* end = nullptr;
+    v.kind = Json::Kind::kNumber;
+    v.number = std::strtod(number.c_str(), &end);
+    return end == number.c_str() + number.size();
+  }
+
+  std::string_view s_;
+  std::size_t p_ = 0;
+};
+
+}  // namespace
+
+const Json* Json::At(std::string_view path) const {
+  const Json* v = this;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (v->kind == Kind::kObject) {
+      const auto it = v->object.find(std::string(part));
+      if (it == v->object.end()) return nullptr;
+      v = &it->second;
+    } else if (v->kind == Kind::kArray) {
+      std::size_t i = 0;
+      for (char c : part) {
+        if (c < '0' || c > '9') return nullptr;
+        i = i * 10 + static_cast<std::size_t>(c - '0');
+      }
+      if (part.empty() || i >= v->array.size()) return nullptr;
+      v = &v->array[i];
+    } else {
+      return nullptr;
+    }
+  }
+  return v;
+}
+
+std::optional<Json> ParseJson(std::string_view text) { return JsonParser(text).Document(); }
+
+std::optional<std::filesystem::path> FixturesDir() {
+  const char* env = std::getenv("KESTROVA_FIXTURES");
+  if (!env || !*env) return std::nullopt;
+  std::filesystem::path p(env);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(p / "real", ec)) return std::nullopt;
+  return p;
+}
+
+}  // namespace kestrova::test
