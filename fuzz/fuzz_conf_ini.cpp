@@ -1,0 +1,19 @@
+// Arbitrary bytes as conf.ini.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/conf_ini.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view content(reinterpret_cast<const char*>(data), size);
+  const kestrova::ConfIniSettings settings = kestrova::ParseConfIni(content);
+  if (settings.imagePath) {
+    // A value ends at its line's CR and comes trimmed of blanks.
+    const std::string_view path = *settings.imagePath;
+    if (path.find('\r') != std::string_view::npos) __builtin_trap();
+    if (!path.empty() && (path.front() == ' ' || path.back() == ' ')) __builtin_trap();
+    if (path.size() >= size) __builtin_trap();
+  }
+  return 0;
+}
