@@ -1,0 +1,60 @@
+// The exports of the main window: the TLM snapshot, the CSV table of the type-3 store, and
+// the screenshot with its conversion to PNG.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+namespace kestrova {
+
+class MainWindow;
+
+/// The outcome of writing one file: empty error on success.
+struct WriteResult {
+  QString path;
+  QString error;
+  bool ok() const { return error.isEmpty(); }
+};
+
+/// Writes `bytes` to `path` whole or not at all: an earlier file of that name is replaced
+/// only once the new one is complete.
+WriteResult WriteFileAtomically(const QString& path, const QByteArray& bytes);
+
+/// The screenshot's file: `imagePath` followed by the input file's name with its last
+/// extension replaced by "bmp" ("bmp" appended to a name without one).
+QString PicturePathFor(const QString& imagePath, const QString& inputPath);
+
+/// Converts the BMP at `bmpPath` into a PNG beside it (same name, extension png) with at
+/// most 256 colours, the window grey 240,240,240 transparent; deletes the BMP on success.
+WriteResult ConvertToPng(const QString& bmpPath);
+
+/// A palette image of at most 256 colours of `image` in which 240,240,240 is transparent.
+QImage ToTransparentPalette(const QImage& image);
+
+class ExportCommands : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ExportCommands(MainWindow* window);
+
+  /// The external converter's program name (for tests).
+  void SetConverterProgram(const QString& program) { converter_ = program; }
+
+  void WriteTlmFile();
+  void WriteCsvFile();
+  void SaveScreenshot();
+
+ signals:
+  /// The screenshot's conversion is over, successful or not.
+  void ScreenshotConverted(bool ok);
+
+ private:
+  void ReportWrite(const WriteResult& result, const QString& successText);
+  void ConvertWithBuiltIn(const QString& bmpPath);
+
+  MainWindow* window_;
+  QString converter_ = "nconvert";
+};
+
+}  // namespace kestrova

@@ -1,0 +1,93 @@
+// "Open KISS File": resets the stores, lets the user choose KISS files, reads them in name
+// order behind a progress window and lists how many beacons of each type are stored.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+namespace kestrova {
+
+class MainWindow;
+
+/// The newest lines the debug view keeps, and the text the payload view keeps.
+inline constexpr int kLogViewMaxLines = 100000;
+inline constexpr std::size_t kLogViewMaxBytes = 64u << 20;
+inline constexpr int kPayloadTextMaxChars = 1000000;
+
+/// The room of the file dialog for its result, in characters.
+inline constexpr int kDialogRoom = 2048;
+
+/// What the file dialog gave: the user confirmed (one full path, or the folder and the
+/// names separated by NUL characters), cancelled, or chose more names than fit its room.
+struct DialogResult {
+  enum class Outcome { kConfirmed, kCancelled, kTooManyFiles };
+  Outcome outcome = Outcome::kCancelled;
+  QString text;
+};
+
+using FileChooser = std::function<DialogResult(QWidget* parent)>;
+
+/// The dialog's result for `paths` chosen in one folder, as the classic dialog forms it.
+QString DialogResultText(const QStringList& paths);
+/// Whether that result fits the dialog's room with its closing NUL characters.
+bool FitsDialogRoom(const QString& resultText);
+/// The chosen paths from a dialog result: one path, or the folder joined with each name.
+QStringList PathsFromDialogResult(const QString& resultText);
+/// Sorted by name, letter case ignored.
+QStringList SortedPaths(QStringList paths);
+
+/// The platform's multi-selection file dialog.
+DialogResult ChooseKissFiles(QWidget* parent);
+
+/// The small window that shows which file is being read.
+class ProgressWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ProgressWindow(QWidget* parent);
+  void ShowFile(const QString& path, int number, int total);
+
+ private:
+  QLabel* label_;
+  QProgressBar* bar_;
+};
+
+class LoadCommand : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit LoadCommand(MainWindow* window);
+
+  /// Replaces the file dialog (for tests).
+  void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  /// The sorted list of the files of the last confirmed choice.
+  const QStringList& ChosenFiles() const { return chosenFiles_; }
+  bool Loading() const { return loading_; }
+  /// Stops a running load after the file being read.
+  void Abort() { aborted_ = true; }
+
+  /// The menu command.
+  void Run();
+  /// Loads `paths` as if they had been chosen in the dialog (command line, drop).
+  void LoadPaths(const QStringList& paths);
+
+ signals:
+  void Finished();
+
+ private:
+  bool Begin();
+  void ReadChosenFiles();
+
+  MainWindow* window_;
+  FileChooser chooser_;
+  QStringList chosenFiles_;
+  bool loading_ = false;
+  bool aborted_ = false;
+};
+
+}  // namespace kestrova

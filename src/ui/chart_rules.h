@@ -1,0 +1,34 @@
+// Rules of the trend and three-axis charts that do not depend on the chart component.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kestrova {
+
+/// Rows up to which the category axis spaces its labels by itself, and the divisor of the
+/// row count that gives the spacing beyond: R / 50 for the trend chart, R / 40 for the
+/// three-axis chart.
+inline constexpr int kTrendAutomaticRows = 100;
+inline constexpr int kTrendSpacingDivisor = 50;
+inline constexpr int kTriadAutomaticRows = 40;
+inline constexpr int kTriadSpacingDivisor = 40;
+
+/// `numerator / denominator` (denominator > 0, numerator >= 0) rounded to the nearest whole
+/// number, a half going to the even neighbour: 125 / 50 gives 2, 175 / 50 gives 4.
+std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator);
+
+/// Label and tick spacing of the category axis for `rows` rows: nullopt while the axis is
+/// automatic (rows <= automaticRows), else rows / divisor rounded half to even.
+std::optional<std::int64_t> CategorySpacing(std::int64_t rows, int automaticRows, int divisor);
+
+/// The row label of a record: 8 characters of its receive time from the 12th on (the time
+/// of day in "YYYY-MM-DD HH:MM:SS"); fewer where the text is shorter.
+std::string_view RowLabel(std::string_view rxTimestamp);
+
+/// The X, Y, Z triple that parameter `index` belongs to, as its first index; nullopt when
+/// the parameter is in none.
+std::optional<int> TriadFirst(int index);
+
+}  // namespace kestrova

@@ -1,0 +1,26 @@
+// Where each parameter's selector, value box and unit label stand, in twips (1/1440 inch).
+#pragma once
+
+#include "telemetry/parameter_catalogue.h"
+
+namespace kestrova {
+
+inline constexpr int kColumnLefts[3] = {120, 4080, 8040};
+inline constexpr int kValueBoxOffset = 2520;  // right of the selector
+inline constexpr int kUnitLabelOffset = 3360;
+inline constexpr int kRowPitch = 240;
+inline constexpr int kSelectorWidth = 2535, kSelectorHeight = 255;
+inline constexpr int kValueBoxWidth = 735, kValueBoxHeight = 285;
+inline constexpr int kUnitLabelWidth = 375, kUnitLabelHeight = 255;
+
+struct ParameterPlacement {
+  Tab tab;     // kNone: on the window itself, right of its visible area, never shown
+  int column;  // 0..2 for parameters on a tab
+  int left;    // of the selector, relative to the tab container (or the window for kNone)
+  int top;
+};
+
+/// The placement of parameter `index` (0..186).
+ParameterPlacement PlacementOf(int index);
+
+}  // namespace kestrova

@@ -1,0 +1,53 @@
+// The 187 parameter trios (selector, value box, unit label) on the tabs of the main window.
+#pragma once
+
+#include <QObject>
+#include <array>
+
+#include "telemetry/decoder_state.h"
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+namespace kestrova {
+
+class ParameterPanel : public QObject {
+  Q_OBJECT
+
+ public:
+  /// Places the controls on the three parameter tabs; the four parameters without a tab get
+  /// controls on `window`, right of its visible area, that are never shown.
+  ParameterPanel(QWidget* obcAdcsPage, QWidget* epsPage, QWidget* gssbPage, QWidget* window);
+
+  QRadioButton* Selector(int index) const { return selectors_[index]; }
+  QLineEdit* ValueBox(int index) const { return valueBoxes_[index]; }
+  QLabel* UnitLabel(int index) const { return unitLabels_[index]; }
+  QButtonGroup* Group() const { return group_; }
+
+  /// Writes every selector's caption and every unit label's unit.
+  void InitParameterCatalogue();
+  /// Empties the 187 value boxes.
+  void ClearValues();
+  /// Every value box but `index` white and its selector unmarked.
+  void MarkSelection(int index);
+  /// Value box i shows Values(i) of slot `slot` of its group's store, in its format.
+  void ShowValues(const DecoderState& state, int slot, char decimalSeparator);
+
+ signals:
+  /// A selector was clicked.
+  void Clicked(int index);
+
+ private:
+  std::array<QRadioButton*, kParameterCount> selectors_{};
+  std::array<QLineEdit*, kParameterCount> valueBoxes_{};
+  std::array<QLabel*, kParameterCount> unitLabels_{};
+  QButtonGroup* group_;
+};
+
+/// The top of a tab page inside the tab container, in twips: the tab row above it.
+inline constexpr int kTabRowTwips = 360;
+
+}  // namespace kestrova
