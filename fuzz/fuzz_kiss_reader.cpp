@@ -47,11 +47,17 @@ class CheckingSink : public kestrova::ReaderSink {
 
   void OnLogLine(std::string_view line) override {
     Check(wantsLog_);
-    // "receive time | NNN | HEX": at least three length digits, then upper-case hex.
-    const std::size_t first = line.find(" | ");
-    Check(first != std::string_view::npos);
-    const std::size_t second = line.find(" | ", first + 3);
-    Check(second != std::string_view::npos && second - first - 3 >= 3);
+    // "receive time | NNN | HEX": the length with at least three digits, then upper-case
+    // hex, cut with " ..." when the frame is too long to show.
+    Check(line.starts_with(rx_) && line.substr(rx_.size()).starts_with(" | "));
+    std::string_view rest = line.substr(rx_.size() + 3);
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    Check(digits != std::string_view::npos && digits >= 3);
+    rest.remove_prefix(digits);
+    Check(rest.starts_with(" | "));
+    rest.remove_prefix(3);
+    if (rest.ends_with(" ...")) rest.remove_suffix(4);
+    Check(rest.size() % 2 == 0 && rest.find_first_not_of("0123456789ABCDEF") == rest.npos);
     digest_.Add(line);
   }
 
@@ -88,6 +94,7 @@ class CheckingSink : public kestrova::ReaderSink {
 
   void OnReceiveTime(std::string_view rx) override {
     Check(rx.size() <= static_cast<std::size_t>(kestrova::kReceiveTimeLength));
+    rx_.assign(rx);
     digest_.Add(rx);
   }
 
@@ -95,6 +102,7 @@ class CheckingSink : public kestrova::ReaderSink {
 
  private:
   bool wantsLog_;
+  std::string rx_;  // the receive time every log line starts with
   Digest digest_;
   std::string csv_;
 };
