@@ -1,0 +1,341 @@
+// Real beacons received from the satellites, decoded through the reader and compared field
+// by field with an independent decoder's reading. The data lies beside the project (see
+// KESTROVA_FIXTURES) and is not part of it; the tests are skipped where it is absent.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "intake/kiss_reader.h"
+#include "telemetry/decoder_state.h"
+#include "test_support.h"
+
+namespace kestrova {
+namespace {
+
+using test::Json;
+
+// A field of the reference reading and the parameter it must equal.
+struct Field {
+  std::string path;  // below parsed/payload/data
+  int index;
+  bool tenth = false;  // scaled by 0.1 here, divided by 10 there: equal to rounding
+};
+
+void AddArray(std::vector<Field>& fields, const std::string& name, int count, int first,
+              bool tenth = false) {
+  for (int k = 0; k < count; ++k)
+    fields.push_back({name + "/" + std::to_string(k), first + k, tenth});
+}
+
+std::vector<Field> Type1Fields() {
+  std::vector<Field> f = {
+      {"boot_cause", 0}, {"boot_count", 1}, {"clock", 2}, {"curr_flash", 3}, {"fs_mounted", 4}};
+  // 5, RAM Image: two bytes here, one byte there; checked by hand.
+  AddArray(f, "temp", 2, 6, true);
+  f.push_back({"ticks", 8});
+  AddArray(f, "mag", 3, 9);
+  f.insert(f.end(), {{"memfree", 12}, {"bufferfree", 13}, {"uptime", 14}});
+  AddArray(f, "gyro", 3, 15);
+  f.insert(f.end(), {{"gyro_temp", 18},
+                     {"flash_total", 19},
+                     {"flash_used", 20},
+                     {"flash_free", 21},
+                     {"gpio_test", 22},
+                     {"gpio_sw", 23},
+                     {"gpio_pwr", 24},
+                     {"om_state", 25},
+                     {"op_tr_conn", 26},
+                     {"op_tr_conn_active", 27}});
+  return f;
+}
+
+std::vector<Field> Type2Fields() {
+  std::vector<Field> f;
+  AddArray(f, "output_off_delta", 8, 28);
+  AddArray(f, "output_on_delta", 8, 36);
+  AddArray(f, "wdt_csp_pings_left", 2, 44);
+  f.insert(f.end(), {{"bootcause", 46}, {"cursun", 47}});
+  AddArray(f, "curin", 3, 48);
+  AddArray(f, "curout", 6, 51);
+  f.push_back({"cursys", 57});
+  AddArray(f, "temp", 6, 58);
+  f.insert(f.end(), {{"battmode", 64}, {"pptmode", 65}, {"counter_boot", 66}});
+  AddArray(f, "latchup", 6, 67);
+  AddArray(f, "counter_wdt_csp", 2, 73);
+  f.insert(f.end(), {{"counter_wdt_gnd", 75}, {"counter_wdt_i2c", 76}});
+  AddArray(f, "output", 8, 77);
+  f.insert(f.end(), {{"wdt_gnd_time_left", 85}, {"wdt_i2c_time_left", 86}, {"vbatt", 87}});
+  AddArray(f, "vboost", 3, 88);
+  AddArray(f, "wdtcspc", 2, 91);
+  return f;
+}
+
+std::vector<Field> Type3Fields() {
+  std::vector<Field> f;
+  for (int g = 0; g < 4; ++g) {
+    const std::string board = "gssb/" + std::to_string(g) + "/";
+    f.insert(f.end(), {{board + "reboots", 93 + 4 * g},
+                       {board + "current_state", 94 + 4 * g},
+                       {board + "antenna_state", 95 + 4 * g},
+                       {board + "attempts_total", 96 + 4 * g}});
+  }
+  f.insert(f.end(), {{"ttc/temp_brd", 109, true},
+                     {"ttc/last_rferr", 110},
+                     {"ttc/last_rssi", 111},
+                     {"ttc/tot_rx_bytes", 112},
+                     {"ttc/rx_bytes", 113},
+                     {"ttc/tot_rx_count", 114},
+                     {"ttc/rx_count", 115},
+                     {"ttc/tot_tx_bytes", 116},
+                     {"ttc/tx_bytes", 117},
+                     {"ttc/tot_tx_count", 118},
+                     {"ttc/tx_count", 119},
+                     {"ttc/temp_pa", 120, true},
+                     {"ttc/boot_cause", 121},
+                     {"ttc/bgnd_rssi", 122},
+                     {"ttc/active_conf", 123},
+                     {"ttc/boot_count", 124},
+                     {"ttc/last_contact", 125},
+                     {"ttc/tx_duty", 126}});
+  return f;
+}
+
+std::vector<Field> Type4Fields() {
+  std::vector<Field> f = {{"extmag_valid", 127}};
+  AddArray(f, "extmag", 3, 128);
+  AddArray(f, "gps_pos_dev", 3, 131);
+  AddArray(f, "gps_pos", 3, 134);
+  f.insert(f.end(), {{"gps_valid", 137}, {"gyro_valid", 138}});
+  AddArray(f, "gyro", 3, 139);
+  AddArray(f, "mag", 3, 142);
+  f.insert(f.end(), {{"mag_valid", 145},
+                     {"status_run", 146},
+                     {"acs_mode", 147},
+                     {"ads_mode", 148},
+                     {"ephem_mode", 149},
+                     {"bdot_detumb", 150},
+                     {"boot_cause", 151},
+                     {"boot_count", 152}});
+  AddArray(f, "cur_gssb", 2, 153);
+  f.insert(f.end(), {{"cur_pwm", 155}, {"cur_gps", 156}, {"cur_wde", 157}});
+  return f;
+}
+
+std::vector<Field> Type5Fields() {
+  std::vector<Field> f;
+  AddArray(f, "aocs_suns", 5, 158);
+  f.insert(f.end(), {{"not_used", 163}, {"aocs_extmag", 164}});
+  AddArray(f, "aocs_fss", 5, 165);
+  AddArray(f, "not_used2", 3, 170);
+  f.push_back({"aocs_gyro", 173});
+  // 174-183, 185 and 186: 16-bit temperatures, read unsigned here; checked by hand.
+  f.push_back({"obc_gyro", 184});
+  return f;
+}
+
+struct Expectation {
+  const char* label;
+  int type;
+  int slot;
+  std::vector<Field> fields;
+};
+
+class RealBeacons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C");
+    const auto dir = test::FixturesDir();
+    if (!dir) {
+      GTEST_SKIP() << "the real beacon frames are not here: set KESTROVA_FIXTURES to the "
+                      "folder that holds real/";
+    }
+    real_ = *dir / "real";
+    auto reference =
+        test::ParseJson(test::ReadFileBytes(real_ / "reference_grsat_lume_parse.json"));
+    auto manifest = test::ParseJson(test::ReadFileBytes(real_ / "real_beacons_manifest.json"));
+    ASSERT_TRUE(reference && reference->kind == Json::Kind::kArray);
+    ASSERT_TRUE(manifest && manifest->kind == Json::Kind::kArray);
+    reference_ = std::move(*reference);
+    manifest_ = std::move(*manifest);
+  }
+
+  const Json* Reference(const std::string& label) const {
+    for (const Json& item : reference_.array) {
+      if (item.At("label") && item.At("label")->string == label) return &item;
+    }
+    return nullptr;
+  }
+
+  // Reads one fixture file into a fresh state.
+  LoadResult Load(const std::string& name, DecoderState& state, test::RecordingSink& sink) const {
+    return LoadKissFile(real_ / name, state, &sink);
+  }
+
+  std::filesystem::path real_;
+  Json reference_;
+  Json manifest_;
+};
+
+// The files hold, in this order: a type-11 beacon, the type-1 beacon of the recording, the
+// four LUME-1 beacons of types 2-5, and the AISTECHSAT-2 type-1 beacon.
+const Expectation kExpectations[] = {
+    {"lume1_wav_frame1", 1, 1, Type1Fields()}, {"lume1_id2", 2, 1, Type2Fields()},
+    {"lume1_id3", 3, 1, Type3Fields()},        {"lume1_id4", 4, 1, Type4Fields()},
+    {"lume1_id5", 5, 1, Type5Fields()},
+};
+
+TEST_F(RealBeacons, AgreeWithTheReferenceReading) {
+  DecoderState state;
+  test::RecordingSink sink;
+  const LoadResult r = Load("real_beacons_ascii_ts.kss", state, sink);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.counts.frames, 14u);
+  EXPECT_EQ(r.counts.receiveTimeFrames, 7u);
+  EXPECT_EQ(r.counts.payloadFrames, 0u);
+  EXPECT_EQ(r.counts.beacons, (std::array<std::uint64_t, 5>{2, 1, 1, 1, 1}));
+  EXPECT_EQ(sink.got.logLines.size(), 7u);  // the type-11 beacon is logged, not decoded
+
+  for (const Expectation& e : kExpectations) {
+    SCOPED_TRACE(e.label);
+    const Json* ref = Reference(e.label);
+    ASSERT_NE(ref, nullptr);
+    const Json* data = ref->At("parsed/payload/data");
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(ref->At("beacon_id")->number, e.type);
+    const TelemetryRecord& rec = *state.Store(e.type).Slot(e.slot);
+
+    EXPECT_EQ(rec.SpacecraftId, ref->At("sc_id")->number);
+    if (e.type != 1) {
+      const auto day = static_cast<long long>(ref->At("parsed/pus_time_field/day")->number);
+      const auto ms =
+          static_cast<long long>(ref->At("parsed/pus_time_field/milliseconds_of_day")->number);
+      EXPECT_EQ(rec.ObcTimestamp, std::to_string(day) + "." + std::to_string(ms));
+    }
+
+    std::set<int> compared;
+    for (const Field& f : e.fields) {
+      const Json* v = data->At(f.path);
+      ASSERT_TRUE(v && v->kind == Json::Kind::kNumber) << f.path;
+      const double got = rec.Values[static_cast<std::size_t>(f.index)];
+      if (f.tenth) {
+        EXPECT_NEAR(got, v->number, 1e-9) << f.path << " -> " << f.index;
+      } else {
+        EXPECT_EQ(got, v->number) << f.path << " -> " << f.index;
+      }
+      EXPECT_TRUE(compared.insert(f.index).second) << f.index;
+    }
+  }
+}
+
+TEST_F(RealBeacons, FieldsReadDifferentlyAreCheckedByHand) {
+  DecoderState state;
+  test::RecordingSink sink;
+  ASSERT_TRUE(Load("real_beacons_ascii_ts.kss", state, sink).ok);
+
+  // LUME-1 type 1: bytes 44-46 are 00 00 92, so RAM Image is 0x0000 and Temperature A
+  // 0x0092 x 0.1; the clock 0x5C629DC1 is 2019-02-12 10:19:45.
+  const TelemetryRecord& t1 = *state.Store(1).Slot(1);
+  EXPECT_EQ(t1.Values[5], 0);
+  EXPECT_EQ(t1.Values[6], 146 * 0.1);
+  EXPECT_EQ(t1.ObcTimestamp, "02/12/19 10:19:45");
+  const Json* version = Reference("lume1_wav_frame1")->At("parsed/payload/data/om_sw_version");
+  ASSERT_NE(version, nullptr);
+  const test::Bytes versionBytes = test::Hex(version->string);
+  EXPECT_EQ(t1.SwVersion, std::string(versionBytes.begin(), versionBytes.end()));
+  EXPECT_EQ(t1.SwVersion, std::string("v1.1.0-gcc-20181030-16:22:31\0\0\0\0", 32));
+
+  // LUME-1 type 5, offsets 95-114 and 119-122:
+  // 0061 0067 000D 000E 000C 000C 0008 0008 0092 0096 ... 00AD 00DA.
+  const TelemetryRecord& t5 = *state.Store(5).Slot(1);
+  const struct {
+    int index;
+    double value;
+  } type5[] = {{174, 97 * 0.1},  {175, 103 * 0.1}, {176, 13},        {177, 14},
+               {178, 12},        {179, 12},        {180, 8},         {181, 8},
+               {182, 146 * 0.1}, {183, 150 * 0.1}, {185, 173 * 0.1}, {186, 218 * 0.1}};
+  for (const auto& c : type5)
+    EXPECT_EQ(t5.Values[static_cast<std::size_t>(c.index)], c.value) << c.index;
+
+  // AISTECHSAT-2 type 1, which the reference decoder could not read. Offsets 31-48:
+  // 00000100 034B 5F777997 0001 01 0000 0053 0052.
+  const TelemetryRecord& a = *state.Store(1).Slot(2);
+  EXPECT_EQ(a.SpacecraftId, 1);
+  EXPECT_EQ(a.Values[0], 256);
+  EXPECT_EQ(a.Values[1], 843);
+  EXPECT_EQ(a.Values[2], 1601665431);
+  EXPECT_EQ(a.ObcTimestamp, "10/02/20 19:03:51");
+  EXPECT_EQ(a.Values[3], 1);
+  EXPECT_EQ(a.Values[4], 1);
+  EXPECT_EQ(a.Values[5], 0);
+  EXPECT_EQ(a.Values[6], 83 * 0.1);
+  EXPECT_EQ(a.Values[7], 82 * 0.1);
+  // Its version text is shorter; the fixed 32 bytes take what follows it.
+  EXPECT_EQ(a.SwVersion, std::string("v3.0.0-avr32-20180914-1606\0\0\0\x17\x05\0", 32));
+  EXPECT_EQ(a.Values[26], 0);
+  EXPECT_EQ(a.Values[27], 0);
+}
+
+TEST_F(RealBeacons, ReceiveTimesInBothForms) {
+  // Labels of the decoded beacons in file order, with their slot.
+  const struct {
+    const char* label;
+    int type;
+    int slot;
+  } decoded[] = {{"lume1_wav_frame1", 1, 1}, {"lume1_id2", 2, 1}, {"lume1_id3", 3, 1},
+                 {"lume1_id4", 4, 1},        {"lume1_id5", 5, 1}, {"aistechsat2_id1", 1, 2}};
+
+  DecoderState text;
+  DecoderState grsat;
+  test::RecordingSink textSink;
+  test::RecordingSink grsatSink;
+  ASSERT_TRUE(Load("real_beacons_ascii_ts.kss", text, textSink).ok);
+  ASSERT_TRUE(Load("real_beacons_grsat_ts.kss", grsat, grsatSink).ok);
+  EXPECT_EQ(textSink.got.receiveTimes, grsatSink.got.receiveTimes);
+  EXPECT_EQ(textSink.got.logLines, grsatSink.got.logLines);
+
+  for (const auto& d : decoded) {
+    SCOPED_TRACE(d.label);
+    std::string expectedRx;
+    for (const Json& m : manifest_.array) {
+      if (m.At("label")->string == d.label) expectedRx = m.At("synthetic_rx_time")->string;
+    }
+    ASSERT_FALSE(expectedRx.empty());
+    const TelemetryRecord& a = *text.Store(d.type).Slot(d.slot);
+    const TelemetryRecord& b = *grsat.Store(d.type).Slot(d.slot);
+    EXPECT_EQ(a.RxTimestamp, expectedRx);
+    EXPECT_EQ(b.RxTimestamp, expectedRx);
+    EXPECT_EQ(a.Values, b.Values);
+    EXPECT_EQ(a.SwVersion, b.SwVersion);
+    EXPECT_EQ(a.ObcTimestamp, b.ObcTimestamp);
+  }
+}
+
+TEST_F(RealBeacons, RecordingDecodedByTheOtherDecoder) {
+  DecoderState state;
+  test::RecordingSink sink;
+  const LoadResult r = Load("jradio_lume1_wav_grsat.kss", state, sink);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.counts.frames, 4u);
+  EXPECT_EQ(r.counts.receiveTimeFrames, 2u);
+  EXPECT_EQ(state.Store(1).Count(), 1);
+  // 0x00000168E13839FE ms and 0x00000168E1383A00 ms: 10:19:45.022 and 10:19:45.024.
+  EXPECT_EQ(sink.got.receiveTimes,
+            (std::vector<std::string>{"2019-02-12 10:19:45", "2019-02-12 10:19:45"}));
+  ASSERT_EQ(sink.got.logLines.size(), 2u);
+  EXPECT_EQ(sink.got.logLines[0].substr(0, 28), "2019-02-12 10:19:45 | 167 | ");
+  EXPECT_EQ(sink.got.logLines[1].substr(0, 28), "2019-02-12 10:19:45 | 162 | ");
+
+  DecoderState text;
+  test::RecordingSink textSink;
+  ASSERT_TRUE(Load("real_beacons_ascii_ts.kss", text, textSink).ok);
+  EXPECT_EQ(state.Store(1).Slot(1)->Values, text.Store(1).Slot(1)->Values);
+  EXPECT_EQ(state.Store(1).Slot(1)->SwVersion, text.Store(1).Slot(1)->SwVersion);
+}
+
+}  // namespace
+}  // namespace kestrova
