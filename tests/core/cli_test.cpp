@@ -1,0 +1,388 @@
+// kestrova-cli end to end on a small recording written from hand-made frames.
+#include "cli/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/table_text.h"
+#include "intake/kiss_reader.h"
+#include "test_support.h"
+
+namespace kestrova {
+namespace {
+
+using test::Bytes;
+using test::Cat;
+using test::Hex;
+using test::Json;
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunCommand(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = RunCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A beacon frame: the header, `bodySize` body bytes from offset 31 with `puts` laid over
+// them, and one closing byte that the reader does not copy.
+Bytes Beacon(int type, std::string_view word, std::string_view day, std::string_view ms,
+             std::size_t bodySize, const std::vector<std::pair<int, const char*>>& puts) {
+  Bytes frame = Hex(test::HeaderHex(type, word, day, ms));
+  frame.resize(31 + bodySize, 0);
+  for (const auto& [offset, hex] : puts) {
+    const Bytes b = Hex(hex);
+    std::copy(b.begin(), b.end(), frame.begin() + offset);
+  }
+  frame.push_back(0xEE);
+  return frame;
+}
+
+Bytes PayloadFrame() {
+  Bytes f = Hex("00 03 89 A8 41 1F 7F FF 20 00");
+  f.resize(203, 'Z');
+  f.push_back(0x99);
+  return f;
+}
+
+// Receive time, a type-1 beacon of LUME-1, a second receive time, two type-3 beacons (LUME-1
+// and AISTECHSAT-2), a type-5 beacon with a NaN and an infinity, a payload frame and a frame
+// of no kind.
+Bytes SmallRecording() {
+  return test::Kiss({
+      test::RxFrame("2019-02-12 10:19:46"),
+      Beacon(1, "0411", "0000", "00000000", 124,
+             {{31, "00000100"},     // Boot Cause 256
+              {35, "0003"},         // Boot Count 3
+              {37, "5C629DC1"},     // OBC Clock 1549966785: 2019-02-12 10:19:45
+              {43, "01"},           // Filesystem Mounted
+              {44, "000092"},       // RAM Image 0, Temperature A 0x0092 x 0.1
+              {47, "0096"},         // Temperature B 0x0096 x 0.1
+              {53, "41BB3333"},     // Magnetic Field X 23.4 as a single
+              {57, "3FC00000"},     // Magnetic Field Y 1.5
+              {61, "C1200000"},     // Magnetic Field Z -10
+              {121, "76312E31"}}),  // version "v1.1" and 28 NULs
+      test::RxFrame("2019-02-12 10:19:47"),
+      Beacon(3, "0411", "0007", "00000032", 74,
+             {{31, "01"},         // GSSB NX ReBoot Count 1
+              {51, "FF9C"},       // TTC TEMBRD -100 x 0.1
+              {57, "0009A850"},   // TTC Total RX Bytes 632912
+              {89, "00DA"},       // TTC TEMP A 218 x 0.1
+              {100, "B9FD6523"},  // TTC Last Contact 3120391459
+              {104, "06"}}),      // TTC TX Duty 6
+      Beacon(3, "0010", "0001", "00000002", 74, {{31, "02"}}),
+      Beacon(5, "0411", "0002", "00000003", 92, {{31, "7FC00000"}, {35, "7F800000"}}),
+      PayloadFrame(),
+      Hex("00 41 42"),
+  });
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C");
+    small_ = dir_.Write("small pass.kss", SmallRecording()).string();
+  }
+  test::ScratchDir dir_;
+  std::string small_;
+};
+
+TEST_F(Cli, Summary) {
+  const Outcome r = RunCommand({"summary", small_});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "files read: 1 of 1\n"
+            "frames: 8\n"
+            "receive-time frames: 2\n"
+            "beacons: 4\n"
+            "  type 1: 1 (LUME-1: 1)\n"
+            "  type 2: 0\n"
+            "  type 3: 2 (AISTECHSAT-2: 1, LUME-1: 1)\n"
+            "  type 4: 0\n"
+            "  type 5: 1 (LUME-1: 1)\n"
+            "payload frames: 1\n"
+            "receive times: 2019-02-12 10:19:46 -> 2019-02-12 10:19:47\n");
+}
+
+TEST_F(Cli, MissingFileIsNamedAndTheOthersAreRead) {
+  const std::string missing = (dir_.path() / "missing.kss").string();
+  const Outcome r = RunCommand({"summary", small_, missing, small_});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("files read: 2 of 3\nframes: 16\n"), 0u) << r.out;
+  EXPECT_NE(r.out.find("  type 3: 4 (AISTECHSAT-2: 2, LUME-1: 2)\n"), std::string::npos);
+
+  for (const char* command : {"csv", "tlm", "json", "log"}) {
+    const Outcome c = RunCommand({command, missing, small_});
+    EXPECT_EQ(c.code, 1) << command;
+    EXPECT_NE(c.err.find(missing), std::string::npos) << command;
+    EXPECT_FALSE(c.out.empty()) << command;
+  }
+}
+
+std::string CsvHeader() { return CsvHeaderLine(); }
+
+TEST_F(Cli, Csv) {
+  const std::string type3 =
+      CsvHeader() +
+      // LUME-1: parameters 0-92 and 127-186 are 0.
+      "2019-02-12 10:19:47;" + Repeat("0;", 93) + "1;" + Repeat("0;", 15) + "-10;0;0;632912;" +
+      Repeat("0;", 7) + "21.8;" + Repeat("0;", 4) + "3120391459;6;" + Repeat("0;", 60) + "\r\n" +
+      // AISTECHSAT-2
+      "2019-02-12 10:19:47;" + Repeat("0;", 93) + "2;" + Repeat("0;", 93) + "\r\n";
+  const Outcome r = RunCommand({"csv", small_});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, type3);
+
+  const Outcome t1 = RunCommand({"csv", "--type", "1", small_});
+  EXPECT_EQ(t1.out, CsvHeader() + "2019-02-12 10:19:46;256;3;1549966785;0;1;0;14.6;15;0;" +
+                        "23.3999996185303;1.5;-10;" + Repeat("0;", 16 + 159) + "\r\n");
+  const Outcome t5 = RunCommand({"csv", "--type=5", small_});
+  EXPECT_EQ(t5.out, CsvHeader() + "2019-02-12 10:19:47;" + Repeat("0;", 158) + "NaN;Infinity;" +
+                        Repeat("0;", 27) + "\r\n");
+  EXPECT_EQ(RunCommand({"csv", "--type", "2", small_}).out, CsvHeader());
+
+  // To a file: the same bytes, nothing on standard output.
+  const std::string path = (dir_.path() / "out.csv").string();
+  const Outcome f = RunCommand({"csv", "-o", path, small_});
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(f.out, "");
+  EXPECT_EQ(test::ReadFileBytes(path), type3);
+
+  // The same bytes as the table built from the stores after loading the file.
+  DecoderState state;
+  ASSERT_TRUE(LoadKissFile(small_, state, nullptr).ok);
+  EXPECT_EQ(BuildCsv(state.Store(3).Records(), '.'), type3);
+}
+
+TEST_F(Cli, CsvIsNotCappedAtTheStoreSize) {
+  std::vector<Bytes> frames;
+  for (int i = 0; i < 1001; ++i) {
+    frames.push_back(Beacon(3, "0411", "0001", "00000001", 74, {}));
+    frames.back()[31] = static_cast<std::uint8_t>(i % 251);
+  }
+  const std::string many = dir_.Write("many.kss", test::Kiss(frames)).string();
+  const Outcome r = RunCommand({"csv", many});
+  EXPECT_EQ(r.code, 0);
+  const std::vector<std::string> lines = test::SplitCrLf(r.out);
+  ASSERT_EQ(lines.size(), 1003u);  // header, 1001 records, and nothing after the last CR LF
+  EXPECT_EQ(lines[1001].substr(0, 1 + 93 * 2 + 4), ";" + Repeat("0;", 93) + "247;");
+  EXPECT_EQ(lines[1002], "");
+
+  const Outcome s = RunCommand({"summary", many});
+  EXPECT_NE(s.out.find("  type 3: 1001 (LUME-1: 1001)\n"), std::string::npos) << s.out;
+  const Outcome t = RunCommand({"tlm", "--record", "1000", many});
+  EXPECT_NE(t.out.find("\r\nGSSB NX ReBoot Count: 246 \r\n"), std::string::npos);
+}
+
+TEST_F(Cli, Tlm) {
+  const Outcome r = RunCommand({"tlm", small_});
+  EXPECT_EQ(r.code, 0);
+  const std::vector<std::string> lines = test::SplitCrLf(r.out);
+  ASSERT_EQ(lines.size(), 191u);
+  EXPECT_NE(lines[0].find("Kestrova"), std::string::npos);
+  EXPECT_EQ(lines[1], std::string(67, '='));
+  EXPECT_EQ(lines[2], "");
+  struct Case {
+    int index;
+    const char* record1;
+    const char* record2;
+  };
+  const Case cases[] = {
+      {0, "Boot Cause        : 256 ", "Boot Cause        : 0 "},
+      {2, "OBC Clock         : 1549966785 s", "OBC Clock         : 0 s"},
+      {5, "RAM Image         : 0 ", "RAM Image         : 0 "},
+      {6, "Temperature A     : 14.60 C", "Temperature A     : 0.00 C"},
+      {7, "Temperature B     : 15.00 C", "Temperature B     : 0.00 C"},
+      {9, "Magnetic Field X  : 23.40 ", "Magnetic Field X  : 0.00 "},
+      {11, "Magnetic Field Z  : -10.00 ", "Magnetic Field Z  : 0.00 "},
+      {15, "Gyro X            : 0.00 deg/s", "Gyro X            : 0.00 deg/s"},
+      {28, "Output OFF delta #0: 0 ms", "Output OFF delta #0: 0 ms"},  // no type-2 beacon
+      {93, "GSSB NX ReBoot Count: 1 ", "GSSB NX ReBoot Count: 2 "},
+      {109, "TTC TEMBRD        : -10 C", "TTC TEMBRD        : 0 C"},
+      {120, "TTC TEMP A        : 21.8 C", "TTC TEMP A        : 0 C"},
+      {125, "TTC Last Contact  : 3120391459 ", "TTC Last Contact  : 0 "},
+      {158, "Sun Sensor Temp X+: NaN C", "Sun Sensor Temp X+: 0 C"},
+      {159, "Sun Sensor Temp X-: Infinity C", "Sun Sensor Temp X-: 0 C"},
+      {186, "TTC Temp PA       : 0 C", "TTC Temp PA       : 0 C"},
+  };
+  const Outcome r2 = RunCommand({"tlm", "--record", "2", small_});
+  const std::vector<std::string> lines2 = test::SplitCrLf(r2.out);
+  ASSERT_EQ(lines2.size(), 191u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(c.index) + 3], c.record1);
+    EXPECT_EQ(lines2[static_cast<std::size_t>(c.index) + 3], c.record2);
+  }
+
+  const std::string path = (dir_.path() / "snap.tlm").string();
+  const Outcome f = RunCommand({"tlm", "--output", path, small_});
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(f.out, "");
+  EXPECT_EQ(test::ReadFileBytes(path), r.out);
+}
+
+TEST_F(Cli, Json) {
+  const Outcome r = RunCommand({"json", small_});
+  EXPECT_EQ(r.code, 0);
+  const std::vector<std::string> lines = test::SplitLf(r.out);
+  ASSERT_EQ(lines.size(), 5u);  // four beacons, then nothing after the last line end
+  EXPECT_EQ(lines[4], "");
+  std::vector<Json> objects;
+  for (int i = 0; i < 4; ++i) {
+    auto j = test::ParseJson(lines[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(j && j->kind == Json::Kind::kObject) << lines[static_cast<std::size_t>(i)];
+    EXPECT_EQ(j->At("file")->string, small_);
+    objects.push_back(std::move(*j));
+  }
+
+  struct Case {
+    double frame, type, id;
+    const char* name;
+    const char* rx;
+    const char* obc;
+    std::size_t values;
+  };
+  const Case cases[] = {
+      {2, 1, 65, "LUME-1", "2019-02-12 10:19:46", "02/12/19 10:19:45", 28},
+      {4, 3, 65, "LUME-1", "2019-02-12 10:19:47", "7.50", 34},
+      {5, 3, 1, "AISTECHSAT-2", "2019-02-12 10:19:47", "1.2", 34},
+      {6, 5, 65, "LUME-1", "2019-02-12 10:19:47", "2.3", 29},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Json& o = objects[i];
+    const Case& c = cases[i];
+    EXPECT_EQ(o.At("frame")->number, c.frame) << i;
+    EXPECT_EQ(o.At("type")->number, c.type) << i;
+    EXPECT_EQ(o.At("spacecraft_id")->number, c.id) << i;
+    EXPECT_EQ(o.At("spacecraft")->string, c.name) << i;
+    EXPECT_EQ(o.At("rx_time")->string, c.rx) << i;
+    EXPECT_EQ(o.At("obc_time")->string, c.obc) << i;
+    EXPECT_EQ(o.At("sw_version") != nullptr, c.type == 1) << i;
+    ASSERT_EQ(o.At("values")->array.size(), c.values) << i;
+  }
+
+  EXPECT_EQ(objects[0].At("sw_version")->string, std::string("v1.1") + std::string(28, '\0'));
+  const Json& temperatureA = *objects[0].At("values/6");
+  EXPECT_EQ(temperatureA.At("index")->number, 6);
+  EXPECT_EQ(temperatureA.At("caption")->string, "Temperature A");
+  EXPECT_EQ(temperatureA.At("unit")->string, "C");
+  EXPECT_EQ(temperatureA.At("value")->number, 146 * 0.1);  // every digit of the double
+  EXPECT_EQ(objects[0].At("values/9/value")->number, 23.399999618530273);
+  EXPECT_EQ(objects[0].At("values/0/unit")->string, "");
+
+  EXPECT_EQ(objects[1].At("values/0/index")->number, 93);
+  EXPECT_EQ(objects[1].At("values/0/caption")->string, "GSSB NX ReBoot Count");
+  EXPECT_EQ(objects[1].At("values/16/value")->number, -100 * 0.1);    // 109
+  EXPECT_EQ(objects[1].At("values/32/value")->number, 3120391459.0);  // 125
+
+  EXPECT_EQ(objects[3].At("values/0/value")->kind, Json::Kind::kNull);  // NaN
+  EXPECT_EQ(objects[3].At("values/1/value")->kind, Json::Kind::kNull);  // infinity
+  EXPECT_EQ(objects[3].At("values/28/index")->number, 186);
+}
+
+TEST_F(Cli, JsonTextsAreUtf8) {
+  const std::string odd =
+      dir_.Write("odd.kss", test::Kiss({test::RxFrame("caf\xE9 \x01\"\\"),
+                                        Beacon(2, "0411", "0001", "00000001", 129, {})}))
+          .string();
+  const Outcome r = RunCommand({"json", odd});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\"rx_time\":\"caf\xC3\xA9 \\u0001\\\"\\\\\""), std::string::npos) << r.out;
+  const auto j = test::ParseJson(test::SplitLf(r.out)[0]);
+  ASSERT_TRUE(j.has_value());
+  EXPECT_EQ(j->At("rx_time")->string, "caf\xC3\xA9 \x01\"\\");
+}
+
+TEST_F(Cli, Log) {
+  const Outcome r = RunCommand({"log", small_});
+  EXPECT_EQ(r.code, 0);
+  const std::vector<std::string> lines = test::SplitLf(r.out);
+  ASSERT_EQ(lines.size(), 12u) << r.out;
+  EXPECT_EQ(lines[0], "[debug]");
+  EXPECT_EQ(lines[1].substr(0, 28), "2019-02-12 10:19:46 | 155 | ");
+  EXPECT_EQ(lines[1].size(), 28u + 2 * 155);
+  EXPECT_EQ(lines[2].substr(0, 28), "2019-02-12 10:19:47 | 105 | ");
+  EXPECT_EQ(lines[3].substr(0, 28), "2019-02-12 10:19:47 | 105 | ");
+  EXPECT_EQ(lines[4].substr(0, 28), "2019-02-12 10:19:47 | 123 | ");
+  const std::string payloadHex = "000389A8411F7FFF2000" + Repeat("5A", 193);
+  EXPECT_EQ(lines[5], "2019-02-12 10:19:47 | 203 | " + payloadHex);
+  EXPECT_EQ(lines[6], "2019-02-12 10:19:47 | 002 | 0041");
+  EXPECT_EQ(lines[7], "[payload hex]");
+  EXPECT_EQ(lines[8], payloadHex);
+  EXPECT_EQ(lines[9], "[payload text]");
+  // Windows-1252 to UTF-8: 89 is U+2030, A8 U+00A8, FF U+00FF; 7F stays.
+  EXPECT_EQ(lines[10],
+            "..\xE2\x80\xB0\xC2\xA8"
+            "A.\x7F\xC3\xBF ." +
+                std::string(193, 'Z'));
+  EXPECT_EQ(lines[11], "");
+
+  // Without payload frames the two payload sections are empty.
+  const std::string plain = dir_.Write("plain.kss", test::Kiss({Hex("00 41 42")})).string();
+  EXPECT_EQ(RunCommand({"log", plain}).out,
+            "[debug]\n | 002 | 0041\n[payload hex]\n[payload text]\n");
+}
+
+TEST_F(Cli, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"decode", small_},
+      {"summary"},
+      {"csv"},
+      {"csv", "--type", "6", small_},
+      {"csv", "--type", "0", small_},
+      {"csv", "--type", "3x", small_},
+      {"csv", "--type"},
+      {"csv", "-o"},
+      {"tlm", "--record", "0", small_},
+      {"tlm", "--record", "1001", small_},
+      {"summary", "--type", "3", small_},  // --type belongs to csv
+      {"json", "-o", "x.json", small_},    // so does -o, with tlm
+      {"log", "--bogus", small_},
+  };
+  for (const auto& args : cases) {
+    const Outcome r = RunCommand(args);
+    std::string joined;
+    for (const std::string& a : args) joined += a + " ";
+    EXPECT_EQ(r.code, 2) << joined;
+    EXPECT_EQ(r.out, "") << joined;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << joined;
+  }
+}
+
+TEST_F(Cli, HelpVersionAndUnwritableOutput) {
+  const Outcome help = RunCommand({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.find("Usage: kestrova-cli"), 0u);
+  EXPECT_EQ(RunCommand({"csv", "-h"}).code, 0);
+  const Outcome version = RunCommand({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, std::string("kestrova-cli ") + KESTROVA_VERSION + "\n");
+
+  const std::string bad = (dir_.path() / "no such folder" / "out.csv").string();
+  for (const char* command : {"csv", "tlm"}) {
+    const Outcome r = RunCommand({command, "-o", bad, small_});
+    EXPECT_EQ(r.code, 1) << command;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << command << ": " << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
