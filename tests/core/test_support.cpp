@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <sstream>
-#include <stdexcept>
 
 namespace kestrova::test {
 
