@@ -30,6 +30,7 @@
 #include "app/conf_ini.h"
 #include "export/export_commands.h"
 #include "intake/load_command.h"
+#include "intake/view_feed.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/text_encoding.h"
 #include "ui/chart_rules.h"
@@ -44,6 +45,7 @@ namespace {
 
 constexpr QRgb kWindowGrey = qRgb(240, 240, 240);
 constexpr int kBrowserDefaultMaximum = 32767;
+constexpr int kChartPeriodMs = 200;
 
 QString WithSeparator(const QString& folder) {
   QString path = QDir::toNativeSeparators(folder);
@@ -127,6 +129,10 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   setAcceptDrops(true);
   BuildLayout();
   BuildMenus();
+  chartTimer_.setSingleShot(true);
+  chartTimer_.setInterval(kChartPeriodMs);
+  connect(&chartTimer_, &QTimer::timeout, this, &MainWindow::DrawPendingChart);
+  connect(loader_, &LoadCommand::Finished, this, &MainWindow::DrawPendingChart);
   panel_->InitParameterCatalogue();
   command1_->setVisible(settings.screenshotVisible);
   tabs_->setCurrentIndex(0);
@@ -177,7 +183,6 @@ void MainWindow::BuildLayout() {
   text7_->setObjectName("Text7");
   text5_ = MakeView(pages[5], onPage(120, 480, 9975, 4815));
   text5_->setObjectName("Text5");
-  text5_->setMaximumBlockCount(kLogViewMaxLines);
   list1_ = new QListWidget(pages[5]);
   list1_->setObjectName("List1");
   list1_->setGeometry(onPage(10200, 480, 1575, 2010));
@@ -229,6 +234,7 @@ void MainWindow::BuildLayout() {
   connect(browser_, &QScrollBar::valueChanged, this, &MainWindow::OnBrowserMoved);
 
   loader_ = new LoadCommand(this);
+  connect(tabs_, &QTabWidget::currentChanged, loader_, &LoadCommand::FlushViews);
   exports_ = new ExportCommands(this);
   connect(command1_, &QPushButton::clicked, exports_, &ExportCommands::SaveScreenshot);
 }
@@ -303,6 +309,28 @@ void MainWindow::SelectParameter(int index) {
   }
 }
 
+void MainWindow::RequestChart(int group, std::array<int, 3> indexes, int count) {
+  pendingChart_ = ChartRequest{group, indexes, count};
+  if (!loader_->Loading()) {
+    DrawPendingChart();
+  } else if (!chartTimer_.isActive()) {
+    chartTimer_.start();
+  }
+}
+
+void MainWindow::DrawPendingChart() {
+  chartTimer_.stop();
+  if (!pendingChart_) return;
+  const ChartRequest r = *pendingChart_;
+  pendingChart_.reset();
+  const auto records = state_.Store(r.group).Records();
+  if (r.count == 1) {
+    chart_->DrawTrendChart(records, r.indexes[0], check1_->isChecked());
+  } else {
+    chart_->DrawTriadChart(records, r.indexes[0], r.indexes[1], r.indexes[2]);
+  }
+}
+
 void MainWindow::OnBrowserMoved(int position) {
   UpdateCounter();
   ShowRecord(position);
@@ -334,15 +362,13 @@ void MainWindow::UpdateHeader(const RecordStore& store, int n) {
 }
 
 void MainWindow::DrawTrendChart(int index) {
-  const int group = GroupOf(index);
-  if (group == 0) return;
-  chart_->DrawTrendChart(state_.Store(group).Records(), index, check1_->isChecked());
+  if (GroupOf(index) == 0) return;
+  RequestChart(GroupOf(index), {index, 0, 0}, 1);
 }
 
 void MainWindow::DrawTriadChart(int first, int second, int third) {
-  const int group = GroupOf(selectedParameter_);
-  if (group == 0) return;
-  chart_->DrawTriadChart(state_.Store(group).Records(), first, second, third);
+  if (GroupOf(selectedParameter_) == 0) return;
+  RequestChart(GroupOf(selectedParameter_), {first, second, third}, 3);
 }
 
 void MainWindow::Exit() {

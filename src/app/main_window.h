@@ -5,7 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "telemetry/decoder_state.h"
 #include "ui/key_state.h"
@@ -96,6 +99,10 @@ class MainWindow : public QMainWindow {
   void UpdateCounter();
   void UpdateHeader(const RecordStore& store, int n);
   void Exit();
+  // During a load the chart is redrawn at most every kChartPeriodMs; the last request of
+  // the load is drawn when it ends.
+  void RequestChart(int group, std::array<int, 3> indexes, int count);
+  void DrawPendingChart();
 
   DecoderState state_;
   int selectedParameter_ = 0;
@@ -128,6 +135,14 @@ class MainWindow : public QMainWindow {
   LoadCommand* loader_ = nullptr;
   ExportCommands* exports_ = nullptr;
   QPointer<AboutWindow> about_;
+
+  struct ChartRequest {
+    int group;
+    std::array<int, 3> indexes;
+    int count;  // 1: trend chart, 3: three-axis chart
+  };
+  std::optional<ChartRequest> pendingChart_;
+  QTimer chartTimer_;
 };
 
 }  // namespace kestrova

@@ -167,6 +167,7 @@ class SummarySink : public ReaderSink {
  public:
   bool WantsLogLines() const override { return false; }
   void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t) override {
+    if (!record) return;
     ++bySpacecraft[type - 1][record->SpacecraftId];
   }
   void OnReceiveTime(std::string_view rx) override {
@@ -228,7 +229,7 @@ class CsvSink : public ReaderSink {
       : type_(type), separator_(separator), out_(out) {}
   bool WantsLogLines() const override { return false; }
   void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t) override {
-    if (type != type_) return;
+    if (type != type_ || !record) return;
     AppendCsvRecordLine(pending_, *record, separator_);
     if (pending_.size() > (1 << 20)) Flush();
   }
@@ -334,6 +335,7 @@ class JsonSink : public ReaderSink {
     AppendJsonString(fileJson_, file);
   }
   void OnBeacon(int type, const TelemetryRecord* r, std::uint64_t frame) override {
+    if (!r) return;
     line_ = "{\"file\":";
     line_ += fileJson_;
     line_ += ",\"frame\":" + std::to_string(frame);

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "telemetry/number_text.h"
 
 namespace kestrova {
@@ -41,6 +45,41 @@ bool GrSatellitesTime(const std::uint8_t* data, std::string& out) {
   return true;
 }
 
+// The first FEND or FESC in [p, end), or end. One pass over a frame finds both its end
+// and whether it needs unescaping.
+const std::uint8_t* FindFendOrFesc(const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
+  const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, fend), _mm_cmpeq_epi8(v, fesc)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+  while (p < end && *p != kFend && *p != kFesc) ++p;
+  return p;
+#else
+  const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, end - p));
+  const std::uint8_t* limit = fend ? fend : end;
+  const auto* fesc = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, limit - p));
+  return fesc ? fesc : limit;
+#endif
+}
+
+// Copies up to a frame buffer's worth of bytes. Compilers turn a memcpy of a bounded
+// size into "rep movs", which is slow to start, and whose stores cannot be forwarded to
+// the decoder's loads that follow at once; fixed 32-byte blocks avoid both.
+void CopyToBuffer(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  if (n < 32) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    return;
+  }
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) std::memcpy(dst + i, src + i, 32);
+  if (i < n) std::memcpy(dst + n - 32, src + n - 32, 32);  // the tail, overlapping
+}
+
 }  // namespace
 
 void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
@@ -62,16 +101,19 @@ void KissReader::Feed(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* p = data;
   const std::uint8_t* const end = data + size;
   while (p < end) {
+    if (frameTotal_ == 0 && !pendingFesc_) {
+      const std::uint8_t* special = FindFendOrFesc(p, end);
+      if (special < end && *special == kFend) {
+        // The common case: a complete frame without escapes, read in place.
+        if (special > p) ProcessFrame(p, special - p, special - p);
+        p = special + 1;
+        continue;
+      }
+    }
     const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, end - p));
     const std::uint8_t* runEnd = fend ? fend : end;
-    const bool wholeRunHere = fend && frameTotal_ == 0 && !pendingFesc_;
-    if (wholeRunHere && !std::memchr(p, kFesc, runEnd - p)) {
-      // The common case: a complete frame without escapes, read in place.
-      if (runEnd > p) ProcessFrame(p, runEnd - p, runEnd - p);
-    } else {
-      AppendRaw(p, runEnd);
-      if (fend) EndRun();
-    }
+    AppendRaw(p, runEnd);
+    if (fend) EndRun();
     p = fend ? fend + 1 : end;
   }
 }
@@ -131,9 +173,12 @@ void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::
   const auto frameLength = static_cast<std::int64_t>(total - 1);
   const std::size_t toBuffer = std::min<std::uint64_t>(frameLength, kFrameBufferSize);
   FrameBuffer& buffer = state_.frameBuffer;
-  std::memcpy(buffer.data(), frame, toBuffer);
+  CopyToBuffer(buffer.data(), frame, toBuffer);
 
-  if (buffer[0] == kReceiveTimeCommand) {
+  // The tests below read the frame itself where the buffer holds a copy of it: a frame
+  // of the command byte alone leaves the buffer's command byte as it was.
+  const std::uint8_t command = toBuffer > 0 ? frame[0] : buffer[0];
+  if (command == kReceiveTimeCommand) {
     ReadTimestampFrame(frame, kept, total);
     return;
   }
@@ -141,9 +186,9 @@ void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::
 
   // A frame that does not reach the type byte is no beacon: testing it would read the
   // header of an earlier frame left in the buffer.
-  if (frameLength > kBeaconTypeOffset && buffer[kSignatureOffset1] == 3 &&
-      buffer[kSignatureOffset2] == 25) {
-    const int type = buffer[kBeaconTypeOffset];
+  if (frameLength > kBeaconTypeOffset && frame[kSignatureOffset1] == 3 &&
+      frame[kSignatureOffset2] == 25) {
+    const int type = frame[kBeaconTypeOffset];
     if (type >= 1 && type <= kBeaconTypeCount) {
       ++counts_.beacons[type - 1];
       const TelemetryRecord* record = nullptr;
@@ -157,15 +202,18 @@ void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::
     }
   }
 
-  if (buffer[1] == 3 && buffer[2] == 137 && buffer[3] == 168 &&
-      frameLength == kPayloadFrameLength) {
+  if (frameLength == kPayloadFrameLength && frame[1] == 3 && frame[2] == 137 && frame[3] == 168) {
     ++counts_.payloadFrames;
     if (sink_) {
       payloadHex_.clear();
       AppendHex(payloadHex_, buffer.data(), kPayloadFrameLength);
       payloadText_.resize(kPayloadFrameLength);
+      // Through plain pointers: a char store may alias the string's own pointer, which
+      // would otherwise be loaded again for every byte.
+      char* text = payloadText_.data();
+      const std::uint8_t* bytes = buffer.data();
       for (int i = 0; i < kPayloadFrameLength; ++i) {
-        payloadText_[i] = buffer[i] > 31 ? static_cast<char>(buffer[i]) : '.';
+        text[i] = bytes[i] > 31 ? static_cast<char>(bytes[i]) : '.';
       }
       sink_->OnPayloadFrame(payloadHex_, payloadText_);
     }

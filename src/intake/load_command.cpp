@@ -17,7 +17,7 @@
 #include "app/artwork.h"
 #include "app/main_window.h"
 #include "intake/kiss_reader.h"
-#include "intake/line_buffer.h"
+#include "intake/view_feed.h"
 #include "telemetry/text_encoding.h"
 #include "ui/parameter_panel.h"
 #include "ui/twips.h"
@@ -28,53 +28,6 @@ namespace {
 
 constexpr QChar kNul = QChar(0);
 constexpr int kSelectedAfterEachFile = 9;
-
-// Collects what the reader reports for one file, so that each view gets one append per
-// file however many frames it held.
-class ViewSink : public ReaderSink {
- public:
-  void OnLogLine(std::string_view line) override { log_.Append(line); }
-  void OnPayloadFrame(std::string_view hex, std::string_view text) override {
-    payloadHex_.Append(hex);
-    payloadText_ += text;
-    if (payloadText_.size() > 2 * kPayloadTextMaxChars) {
-      payloadText_.erase(0, payloadText_.size() - kPayloadTextMaxChars);
-    }
-  }
-
-  void FlushInto(QPlainTextEdit* logView, QPlainTextEdit* hexView, QPlainTextEdit* textView) {
-    AppendLines(logView, log_);
-    AppendLines(hexView, payloadHex_);
-    if (!payloadText_.empty()) {
-      if (payloadText_.size() > kPayloadTextMaxChars) {
-        payloadText_.erase(0, payloadText_.size() - kPayloadTextMaxChars);
-      }
-      QTextCursor end(textView->document());
-      end.movePosition(QTextCursor::End);
-      end.insertText(QString::fromStdString(Cp1252ToUtf8(payloadText_)));
-      const int excess = textView->document()->characterCount() - 1 - kPayloadTextMaxChars;
-      if (excess > 0) {
-        QTextCursor start(textView->document());
-        start.setPosition(excess, QTextCursor::KeepAnchor);
-        start.removeSelectedText();
-      }
-      payloadText_.clear();
-    }
-  }
-
- private:
-  static void AppendLines(QPlainTextEdit* view, BoundedLineBuffer& lines) {
-    if (lines.Lines() == 0) return;
-    std::string text = lines.Text();
-    text.pop_back();  // appendPlainText starts its own line
-    view->appendPlainText(QString::fromStdString(Cp1252ToUtf8(text)));
-    lines.Clear();
-  }
-
-  BoundedLineBuffer log_{kLogViewMaxLines, kLogViewMaxBytes};
-  BoundedLineBuffer payloadHex_{kLogViewMaxLines, kLogViewMaxBytes};
-  std::string payloadText_;
-};
 
 }  // namespace
 
@@ -148,6 +101,10 @@ void ProgressWindow::ShowFile(const QString& path, int number, int total) {
   bar_->setValue(number);
 }
 
+void LoadCommand::FlushViews() {
+  if (feed_) feed_->Flush(true);
+}
+
 LoadCommand::LoadCommand(MainWindow* window)
     : QObject(window), window_(window), chooser_(&ChooseKissFiles) {}
 
@@ -196,7 +153,8 @@ void LoadCommand::ReadChosenFiles() {
   QApplication::processEvents();
 
   const QStringList files = chosenFiles_;
-  ViewSink sink;
+  ViewFeed feed(window_->LogView(), window_->PayloadHexView(), window_->PayloadTextView());
+  feed_ = &feed;
   for (int i = 0; i < files.size() && !aborted_; ++i) {
     const QString& path = files[i];
     window_->SetCurrentInputPath(path);
@@ -206,8 +164,8 @@ void LoadCommand::ReadChosenFiles() {
     if (aborted_) break;
 
     LoadKissFile(std::filesystem::path(QFile::encodeName(path).toStdString()), window_->State(),
-                 &sink);
-    sink.FlushInto(window_->LogView(), window_->PayloadHexView(), window_->PayloadTextView());
+                 &feed);
+    feed.Flush(true);  // views out of sight get theirs at the end
 
     window_->unsetCursor();
     window_->Panel()->Selector(kSelectedAfterEachFile)->setChecked(true);
@@ -215,6 +173,8 @@ void LoadCommand::ReadChosenFiles() {
     QApplication::processEvents();
   }
 
+  feed.Flush(false);
+  feed_ = nullptr;
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
     const RecordStore& store = window_->State().Store(type);
     QString line = QStringLiteral("type %1: %2").arg(type).arg(store.Count());

@@ -13,11 +13,7 @@ class QProgressBar;
 namespace kestrova {
 
 class MainWindow;
-
-/// The newest lines the debug view keeps, and the text the payload view keeps.
-inline constexpr int kLogViewMaxLines = 100000;
-inline constexpr std::size_t kLogViewMaxBytes = 64u << 20;
-inline constexpr int kPayloadTextMaxChars = 1000000;
+class ViewFeed;
 
 /// The room of the file dialog for its result, in characters.
 inline constexpr int kDialogRoom = 2048;
@@ -70,6 +66,8 @@ class LoadCommand : public QObject {
   bool Loading() const { return loading_; }
   /// Stops a running load after the file being read.
   void Abort() { aborted_ = true; }
+  /// Brings views that have come into sight during a load up to date.
+  void FlushViews();
 
   /// The menu command.
   void Run();
@@ -88,6 +86,7 @@ class LoadCommand : public QObject {
   QStringList chosenFiles_;
   bool loading_ = false;
   bool aborted_ = false;
+  ViewFeed* feed_ = nullptr;  // while a load runs
 };
 
 }  // namespace kestrova

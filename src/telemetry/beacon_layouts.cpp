@@ -1,6 +1,9 @@
 #include "telemetry/beacon_layouts.h"
 
+#include <bit>
 #include <charconv>
+#include <iterator>
+#include <utility>
 
 #include "telemetry/number_text.h"
 
@@ -189,25 +192,40 @@ static_assert(kSwVersionOffset + kSwVersionLength <= kFrameBufferSize);
 constexpr std::span<const LayoutRow> kLayouts[kBeaconTypeCount] = {kType1, kType2, kType3, kType4,
                                                                    kType5};
 
-inline double DecodeField(const FrameBuffer& b, const LayoutRow& row) {
-  const int at = row.offset;
-  switch (row.decoder) {
-    case D::kByte:
-      return b[at];
-    case D::kS8:
-      return static_cast<std::int8_t>(b[at]);
-    case D::kU16:
-      return unchecked::U16(b, at);
-    case D::kS16:
-      return unchecked::S16(b, at);
-    case D::kU32:
-      return unchecked::U32(b, at);
-    case D::kS64:
-      return unchecked::S64(b, at);
-    case D::kFloat:
-      return unchecked::Float(b, at);
+// Each layout is decoded by straight-line code made from its table at compile time: no
+// branch on the decoder per field, which a loop over the rows of mixed types mispredicts.
+template <const auto& Rows, std::size_t I>
+inline void DecodeRow(const FrameBuffer& b, TelemetryRecord& record) {
+  constexpr LayoutRow row = Rows[I];
+  constexpr int at = row.offset;
+  double v = 0.0;
+  if constexpr (row.decoder == D::kByte) {
+    v = b[at];
+  } else if constexpr (row.decoder == D::kS8) {
+    v = static_cast<std::int8_t>(b[at]);
+  } else if constexpr (row.decoder == D::kU16) {
+    v = unchecked::U16(b, at);
+  } else if constexpr (row.decoder == D::kS16) {
+    v = unchecked::S16(b, at);
+  } else if constexpr (row.decoder == D::kU32) {
+    v = unchecked::U32(b, at);
+  } else if constexpr (row.decoder == D::kS64) {
+    v = unchecked::S64(b, at);
+  } else {
+    v = std::bit_cast<float>(unchecked::U32Bits(b, at));  // as unchecked::Float
   }
-  return 0.0;
+  if constexpr (row.tenth) v = v * 0.1;
+  record.Values[row.index] = v;
+}
+
+template <const auto& Rows, std::size_t... I>
+inline void DecodeRows(const FrameBuffer& b, TelemetryRecord& record, std::index_sequence<I...>) {
+  (DecodeRow<Rows, I>(b, record), ...);
+}
+
+template <const auto& Rows>
+void DecodeLayout(const FrameBuffer& b, TelemetryRecord& record) {
+  DecodeRows<Rows>(b, record, std::make_index_sequence<std::size(Rows)>());
 }
 
 void SetObcDayAndMilliseconds(const FrameBuffer& b, std::string& out) {
@@ -253,9 +271,22 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimest
   } else {
     SetObcDayAndMilliseconds(buffer, record.ObcTimestamp);
   }
-  for (const LayoutRow& row : kLayouts[type - 1]) {
-    const double v = DecodeField(buffer, row);
-    record.Values[row.index] = row.tenth ? v * 0.1 : v;
+  switch (type) {
+    case 1:
+      DecodeLayout<kType1>(buffer, record);
+      break;
+    case 2:
+      DecodeLayout<kType2>(buffer, record);
+      break;
+    case 3:
+      DecodeLayout<kType3>(buffer, record);
+      break;
+    case 4:
+      DecodeLayout<kType4>(buffer, record);
+      break;
+    default:
+      DecodeLayout<kType5>(buffer, record);
+      break;
   }
 }
 

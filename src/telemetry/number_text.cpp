@@ -1,5 +1,7 @@
 #include "telemetry/number_text.h"
 
+#include <locale.h>
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 namespace kestrova {
 
@@ -157,7 +160,9 @@ char LocaleDecimalSeparator() {
   return '.';
 }
 
-std::string LocaleDateTimeText(const DateTime& t) {
+namespace {
+
+std::tm ToTm(const DateTime& t) {
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -167,10 +172,113 @@ std::string LocaleDateTimeText(const DateTime& t) {
   tm.tm_sec = t.second;
   tm.tm_wday = t.weekday;
   tm.tm_yday = t.yearDay;
-  const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
+  return tm;
+}
+
+// The text exactly as one strftime call with a 128-byte buffer makes it.
+std::string DateTimeByStrftime(const std::tm& tm, bool midnight) {
   char text[128];
   const std::size_t n = std::strftime(text, sizeof text, midnight ? "%x" : "%x %X", &tm);
   return std::string(text, n);
+}
+
+// strftime is the costly part of decoding a type-1 beacon, and beacons come in runs of
+// the same day. So the date text ("%x") of the last day is kept, and the time text ("%X")
+// is written directly when the locale writes it as HH:MM:SS. The cache belongs to the
+// LC_TIME locale it was made under and is made again when that changes.
+struct DateTextCache {
+  std::string localeName;
+  bool made = false;
+  bool plainTime = false;  // "%X" gives HH:MM:SS
+  bool hasDate = false;
+  int year = 0, month = 0, day = 0, weekday = 0, yearDay = 0;
+  std::string dateText;
+};
+
+bool IsPlainTimeLocale() {
+  struct Probe {
+    int hour, minute, second;
+    const char* text;
+  };
+  // A zero-padded 24-hour clock, no AM/PM, no other field: a space-padded or 12-hour
+  // hour fails one of the two.
+  static constexpr Probe kProbes[] = {{3, 4, 5, "03:04:05"}, {13, 45, 56, "13:45:56"}};
+  for (const Probe& p : kProbes) {
+    std::tm tm{};
+    tm.tm_year = 100;
+    tm.tm_mday = 1;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    char text[64];
+    const std::size_t n = std::strftime(text, sizeof text, "%X", &tm);
+    if (std::string_view(text, n) != p.text) return false;
+  }
+  return true;
+}
+
+void AppendTwoDigits(std::string& out, int v) {
+  out += static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+std::string LocaleDateTimeText(const DateTime& t) {
+  const std::tm tm = ToTm(t);
+  const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
+#if defined(LC_GLOBAL_LOCALE)
+  // A thread with a locale of its own is not what the cache follows.
+  if (uselocale(static_cast<locale_t>(nullptr)) != LC_GLOBAL_LOCALE) {
+    return DateTimeByStrftime(tm, midnight);
+  }
+#endif
+  thread_local DateTextCache cache;
+  const char* locale = std::setlocale(LC_TIME, nullptr);
+  if (!locale) return DateTimeByStrftime(tm, midnight);
+  if (!cache.made || cache.localeName != locale) {
+    cache.localeName = locale;
+    cache.made = true;
+    cache.plainTime = IsPlainTimeLocale();
+    cache.hasDate = false;
+  }
+  if (!cache.hasDate || cache.year != t.year || cache.month != t.month || cache.day != t.day ||
+      cache.weekday != t.weekday || cache.yearDay != t.yearDay) {
+    char text[256];
+    const std::size_t n = std::strftime(text, sizeof text, "%x", &tm);
+    // Nothing, or more than fits: leave it to the single call.
+    if (n == 0) return DateTimeByStrftime(tm, midnight);
+    cache.dateText.assign(text, n);
+    cache.hasDate = true;
+    cache.year = t.year;
+    cache.month = t.month;
+    cache.day = t.day;
+    cache.weekday = t.weekday;
+    cache.yearDay = t.yearDay;
+  }
+  // One strftime call gives nothing when its text needs 128 bytes or more.
+  constexpr std::size_t kRoom = 128;
+  if (midnight) return cache.dateText.size() < kRoom ? cache.dateText : std::string();
+
+  std::string result;
+  result.reserve(cache.dateText.size() + 16);
+  result = cache.dateText;
+  result += ' ';
+  const bool clockRange = t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+                          t.second >= 0 && t.second <= 60;
+  if (cache.plainTime && clockRange) {
+    AppendTwoDigits(result, t.hour);
+    result += ':';
+    AppendTwoDigits(result, t.minute);
+    result += ':';
+    AppendTwoDigits(result, t.second);
+  } else {
+    char text[256];
+    const std::size_t n = std::strftime(text, sizeof text, "%X", &tm);
+    if (n == 0) return DateTimeByStrftime(tm, midnight);
+    result.append(text, n);
+  }
+  return result.size() < kRoom ? result : std::string();
 }
 
 std::string IsoDateTimeText(const DateTime& t) {

@@ -1,0 +1,165 @@
+// The main window as it starts: layout, captions, menus, conf.ini, the About window.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/about_window.h"
+#include "gui_test_support.h"
+#include "ui/parameter_panel.h"
+
+using namespace kestrova;
+using kestrova::test::WindowFixture;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void windowAndTabs() {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    QCOMPARE(w.windowTitle(), QString("Kestrova"));
+    QCOMPARE(w.ClientArea()->size(), QSize(817, 798));
+    QCOMPARE(w.ClientArea()->palette().color(QPalette::Window), QColor(240, 240, 240));
+    const QStringList titles = {"OBC/ADCS", "EPS", "GSSB/TTC/ Temps", "PL AISTECHSAT",
+                                "PL LUME", "debug"};
+    QCOMPARE(w.Tabs()->count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i) QCOMPARE(w.Tabs()->tabText(i), titles[i]);
+    QCOMPARE(w.Tabs()->currentIndex(), 0);
+    QVERIFY(w.BarCheck()->isChecked());
+    QCOMPARE(w.BarCheck()->text(), QString("B"));
+    QCOMPARE(w.Browser()->minimum(), 1);
+    QCOMPARE(w.Browser()->maximum(), 32767);
+    QCOMPARE(w.Browser()->value(), 1);
+  }
+
+  void parameterPlacement_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("left");  // twips, relative to the tab container
+    QTest::addColumn<int>("top");
+    QTest::newRow("first") << 0 << 0 << 120 << 420;
+    QTest::newRow("27 alone in the last row") << 27 << 0 << 120 << 2580;
+    QTest::newRow("ADCS block") << 131 << 0 << 4080 << 3360;
+    QTest::newRow("157") << 157 << 0 << 120 << 5520;
+    QTest::newRow("EPS first") << 28 << 1 << 120 << 480;
+    QTest::newRow("EPS last") << 92 << 1 << 4080 << 5520;
+    QTest::newRow("96 swapped into column 1") << 96 << 2 << 4080 << 720;
+    QTest::newRow("97 in column 0") << 97 << 2 << 120 << 720;
+    QTest::newRow("166 ends a temperature row") << 166 << 2 << 8040 << 3840;
+    QTest::newRow("186") << 186 << 2 << 4080 << 5520;
+  }
+  void parameterPlacement() {
+    QFETCH(int, index);
+    QFETCH(int, tab);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    QRadioButton* selector = w.Panel()->Selector(index);
+    QCOMPARE(selector->parentWidget(), w.Tabs()->widget(tab));
+    QCOMPARE(selector->pos(), QPoint((left + 7) / 15, (top - kTabRowTwips + 7) / 15));
+    // Value box and unit label stand 2520 and 3360 twips right of the selector.
+    QCOMPARE(w.Panel()->ValueBox(index)->x(), (left + 2520 + 7) / 15);
+    QCOMPARE(w.Panel()->UnitLabel(index)->x(), (left + 3360 + 7) / 15);
+    QVERIFY(!selector->isHidden());  // shown whenever its tab is
+  }
+
+  void hiddenParametersExistButAreNeverShown() {
+    WindowFixture f;
+    for (int index : {163, 170, 171, 172}) {
+      QRadioButton* selector = f.window->Panel()->Selector(index);
+      QCOMPARE(selector->text(), QString("not used"));
+      QVERIFY(!selector->isVisible());
+      QVERIFY(!f.window->Panel()->ValueBox(index)->isVisible());
+    }
+  }
+
+  void captionsUnitsAndOneSelectionGroup() {
+    WindowFixture f;
+    ParameterPanel* panel = f.window->Panel();
+    QCOMPARE(panel->Selector(0)->text(), QString("Boot Cause"));
+    QCOMPARE(panel->Selector(151)->text(), QString("Boot Cause"));
+    QCOMPARE(panel->Selector(186)->text(), QString("TTC Temp PA"));
+    QCOMPARE(panel->UnitLabel(14)->text(), QString("B"));
+    QCOMPARE(panel->UnitLabel(15)->text(), QString("deg/s"));
+    QCOMPARE(panel->UnitLabel(58)->text(), QString());
+    QCOMPARE(panel->UnitLabel(59)->text(), QString("C"));
+    QCOMPARE(panel->UnitLabel(139)->text(), QString());
+    QCOMPARE(panel->UnitLabel(173)->text(), QString());
+    QCOMPARE(panel->Group()->buttons().size(), 187);
+    QVERIFY(panel->Group()->exclusive());
+    QVERIFY(panel->ValueBox(5)->isReadOnly());
+    // Calling it again changes nothing.
+    panel->InitParameterCatalogue();
+    QCOMPARE(panel->Selector(27)->text(), QString("OP TR Connection active"));
+    QCOMPARE(panel->UnitLabel(110)->text(), QString("Hz"));
+  }
+
+  void menus() {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    QStringList top;
+    for (QAction* a : w.menuBar()->actions()) top << a->text();
+    QCOMPARE(top, QStringList({"&File", "&TLM File", "&Info"}));
+    auto* openAds = w.findChild<QAction*>("MnuOpenADS");
+    QVERIFY(openAds && !openAds->isVisible() && !openAds->isEnabled());
+    QCOMPARE(w.findChild<QAction*>("MenuFileOpen")->text(), QString("&Open KISS File"));
+    QCOMPARE(w.findChild<QAction*>("MenuFileExit")->text(), QString("E&xit"));
+    QCOMPARE(w.findChild<QAction*>("WriteCSVFile")->text(), QString("Write &CSV File"));
+    QCOMPARE(w.findChild<QAction*>("WriteTLMFile")->text(), QString("Write &TLM File"));
+  }
+
+  void confIni_data() {
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<bool>("buttonVisible");
+    QTest::addColumn<QString>("imagePath");  // empty: the program folder
+    QTest::newRow("no file") << QByteArray() << true << QString();
+    QTest::newRow("screenshot = yes") << QByteArray("screenshot = yes\r\n") << true << QString();
+    QTest::newRow("NO hides") << QByteArray("SCREENSHOT=NO") << false << QString();
+    QTest::newRow("empty value hides") << QByteArray("SCREENSHOT=") << false << QString();
+    QTest::newRow("image path keeps its case")
+        << QByteArray("image_path = /data/Shots/ \r\nSCREENSHOT=Y") << false
+        << QString("/data/Shots/");
+    QTest::newRow("lone LF: one line") << QByteArray("SCREENSHOT=NO\nIMAGE_PATH=/x/") << false
+                                       << QString();
+  }
+  void confIni() {
+    QFETCH(QByteArray, conf);
+    QFETCH(bool, buttonVisible);
+    QFETCH(QString, imagePath);
+    WindowFixture f(conf);
+    QCOMPARE(f.window->ScreenshotButton()->isVisible(), buttonVisible);
+    const QString expected =
+        imagePath.isEmpty() ? QDir::toNativeSeparators(f.folder.path()) + QDir::separator()
+                            : imagePath;
+    QCOMPARE(f.window->ImagePath(), expected);
+  }
+
+  void aboutWindowIsOneModelessInstance() {
+    WindowFixture f;
+    f.window->ShowAbout();
+    AboutWindow* about = f.window->About();
+    QVERIFY(about);
+    QCOMPARE(about->VersionText(), QString("Version 0.1    (05 Jan 2019)"));
+    QVERIFY(!about->isModal());
+    f.window->ShowAbout();
+    QCOMPARE(f.window->findChildren<AboutWindow*>().size(), 1);
+    QCOMPARE(f.window->About(), about);
+    about->close();  // closing destroys it; the next "Info" makes a new one
+    QTRY_VERIFY(f.window->About() == nullptr);
+    f.window->ShowAbout();
+    QVERIFY(f.window->About() != nullptr);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
