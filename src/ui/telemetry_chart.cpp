@@ -11,6 +11,7 @@
 
 #include "telemetry/parameter_catalogue.h"
 #include "ui/chart_rules.h"
+#include "ui/frame_text.h"
 
 namespace kestrova {
 
@@ -35,17 +36,20 @@ QStringList DistinctLabels(const QStringList& labels) {
 }  // namespace
 
 TelemetryChart::TelemetryChart(QWidget* parent) : QChartView(parent) {
-  auto* c = new QChart();
+  QChart* c = chart();  // the view's own; a replacement would leave it behind
   c->setBackgroundRoundness(0);
   c->setMargins(QMargins(4, 4, 4, LegendHeight()));
   c->legend()->setAlignment(Qt::AlignBottom);
   c->legend()->detachFromChart();
   c->legend()->setBackgroundVisible(false);
-  setChart(c);
   setRenderHint(QPainter::Antialiasing, false);
   setFrameShape(QFrame::NoFrame);
   setToolTip(tr("graphical value"));
 }
+
+// The view leaves its chart alive when it goes (the scene's items keep each other), so
+// the chart is deleted here.
+TelemetryChart::~TelemetryChart() { delete chart(); }
 
 void TelemetryChart::resizeEvent(QResizeEvent* event) {
   QChartView::resizeEvent(event);
@@ -121,7 +125,7 @@ void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<co
   settings_.bars = bars_;
   settings_.labelSpacing = spacing;
   for (const TelemetryRecord& r : records) {
-    settings_.rowLabels.push_back(QString::fromLatin1(RowLabel(r.RxTimestamp)));
+    settings_.rowLabels.push_back(FrameText(RowLabel(r.RxTimestamp)));
   }
 
   double low = 0.0;
