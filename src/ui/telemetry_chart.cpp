@@ -47,10 +47,6 @@ TelemetryChart::TelemetryChart(QWidget* parent) : QChartView(parent) {
   setToolTip(tr("graphical value"));
 }
 
-// The view leaves its chart alive when it goes (the scene's items keep each other), so
-// the chart is deleted here.
-TelemetryChart::~TelemetryChart() { delete chart(); }
-
 void TelemetryChart::resizeEvent(QResizeEvent* event) {
   QChartView::resizeEvent(event);
   PlaceLegend();

@@ -39,7 +39,6 @@ class TelemetryChart : public QChartView {
   };
 
   explicit TelemetryChart(QWidget* parent = nullptr);
-  ~TelemetryChart() override;
 
   /// One parameter over `records`: bars when `bars`, else a line.
   void DrawTrendChart(std::span<const TelemetryRecord> records, int index, bool bars);
