@@ -1,0 +1,73 @@
+# Install rules and the Debian package.
+#
+#   cmake --install build/release --prefix ~/.local     # or /usr/local (the default)
+#   cd build/release && cpack -G DEB                    # kestrova_<version>_<arch>.deb
+#
+# Included from the end of the root CMakeLists.txt, so that the program targets exist.
+
+include(GNUInstallDirs)
+
+set(KESTROVA_APP_ID io.github.kestrova.Kestrova)
+set(_kestrova_pkg ${PROJECT_SOURCE_DIR}/packaging)
+# share/doc/kestrova rather than GNUInstallDirs' share/doc/Kestrova: Debian names the folder
+# after the package.
+set(KESTROVA_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrova)
+
+install(TARGETS kestrova-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_kestrova_pkg}/man/kestrova-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The desktop integration belongs to the GUI: without it there is nothing to launch.
+if(TARGET kestrova)
+  install(TARGETS kestrova RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${_kestrova_pkg}/man/kestrova.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${_kestrova_pkg}/kestrova.desktop
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  install(FILES ${_kestrova_pkg}/kestrova.xml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
+  # Every current desktop draws hicolor/scalable icons, so no PNG sizes are made.
+  install(FILES ${_kestrova_pkg}/kestrova.svg
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+  install(FILES ${_kestrova_pkg}/${KESTROVA_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+endif()
+
+# The demo recording gives a first start something to open.
+install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.kss DESTINATION ${KESTROVA_INSTALL_DOCDIR}/examples)
+foreach(_doc README.md LICENSE COPYING)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${_doc})
+    install(FILES ${PROJECT_SOURCE_DIR}/${_doc} DESTINATION ${KESTROVA_INSTALL_DOCDIR})
+  endif()
+endforeach()
+
+# ---- Debian package ----
+
+set(CPACK_PACKAGE_NAME kestrova)
+set(CPACK_PACKAGE_VENDOR "The Kestrova developers")
+set(CPACK_PACKAGE_CONTACT "The Kestrova developers <kestrova@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY kestrova)
+set(CPACK_STRIP_FILES ON)
+# Only the GNU/Linux package is made here; the source package would sweep up build folders.
+set(CPACK_GENERATOR DEB)
+set(CPACK_SOURCE_GENERATOR "")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The Depends line comes from the libraries the two programs are linked with (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own Wayland plugin; without it Qt falls back to X11 through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# CPack puts the summary in front and indents the lines as a Debian control file wants them.
+set(CPACK_PACKAGE_DESCRIPTION "Kestrova reads recordings of KISS frames received from the CubeSats
+AISTECHSAT-2 and LUME-1 and decodes their five types of housekeeping beacon
+into 187 named values. The desktop program shows them on a tabbed panel,
+steps through the received records, charts a parameter over all records,
+logs every frame and exports CSV tables, TLM snapshots and screenshots.
+
+kestrova-cli decodes the same files without a display and writes summaries,
+CSV tables, TLM snapshots, JSON Lines and frame logs for scripts.")
+
+include(CPack)
