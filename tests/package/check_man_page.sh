@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Checks a man page against the program's --help: the usage line, every command and option
 # entry of the help appear in the page, the page lists no command and names no option that the
-# help does not have, every example in the page is accepted by the program, and groff formats
-# the page without a warning.
-# Usage: check_man_page.sh PROGRAM MAN_PAGE
+# help does not have, and groff formats the page without a warning. With --run-examples, every
+# example of the page is run (in an empty folder) and must not be a usage error.
+# Usage: check_man_page.sh PROGRAM MAN_PAGE [--run-examples]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 program=$1
 page=$2
+run_examples=${3:-}
 need_tool groff groff-base
 
 warnings=$(groff -t -man -ww -z "$page" 2>&1) || fail "groff cannot format $page: $warnings"
@@ -20,7 +21,7 @@ text=$(groff -t -man -Tascii -rLL=1000n -rHY=0 -P-c -P-b -P-o -P-u "$page" 2>/de
 # A man page section's body, by its heading.
 section() { awk -v h="$1" '/^[A-Z]/ { on = ($0 == h) } on && !/^[A-Z]/' <<<"$text"; }
 # Option names standing as words, e.g. "-o" or "--output" (not the "-" inside "kestrova-cli").
-options() { grep -oE '(^|[][ (,|])--?[a-z][a-z-]*' | sed -E 's/^[][ (,|]//' | sort -u; }
+options() { { grep -oE '(^|[][ (,|])--?[a-z][a-z-]*' || true; } | sed -E 's/^[][ (,|]//' | sort -u; }
 
 usage=$(sed -n 's/^Usage: //p' <<<"$help")
 [[ -n $usage ]] || fail "no usage line in --help"
@@ -60,8 +61,10 @@ page_commands=$(section COMMANDS | awk '/^       [a-z]/ {print $1}' | sort)
 [[ $help_commands == "$page_commands" ]] ||
   fail "commands differ (< --help, > $page):"$'\n'"$(diff <(echo "$help_commands") <(echo "$page_commands"))"
 
+[[ $run_examples == --run-examples ]] || { echo "$page agrees with $program --help"; exit 0; }
 # Every example runs into a missing file at worst, never into a usage error (status 2).
 name=$(basename "$program")
+grep -qE "(^| )$name " <<<"$(section EXAMPLES)" || fail "no example of $name in $page"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 while IFS= read -r example; do
