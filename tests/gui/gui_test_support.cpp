@@ -1,6 +1,13 @@
 #include "gui_test_support.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstring>
 
 #include "intake/load_command.h"
 
@@ -35,6 +42,75 @@ std::int16_t ScriptedKeys::Query(TrackedKey key) {
   const auto value = static_cast<std::int16_t>((down_[k] ? 0x8000 : 0) | (pressed_[k] ? 1 : 0));
   pressed_[k] = false;
   return value;
+}
+
+QByteArray BeaconFrame(int type, int spacecraftId) {
+  QByteArray frame(201, '\0');
+  PutBigEndian(frame, 5, static_cast<quint64>(spacecraftId) << 4, 2);
+  frame[17] = 3;
+  frame[18] = 25;
+  frame[30] = static_cast<char>(type);
+  return frame;
+}
+
+void PutBigEndian(QByteArray& frame, int offset, quint64 value, int size) {
+  for (int i = size - 1; i >= 0; --i) {
+    frame[offset + i] = static_cast<char>(value & 0xFF);
+    value >>= 8;
+  }
+}
+
+void PutFloat(QByteArray& frame, int offset, float value) {
+  quint32 bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutBigEndian(frame, offset, bits, 4);
+}
+
+QByteArray ReceiveTimeFrame(const QByteArray& text) { return QByteArray(1, '\x09') + text; }
+
+QByteArray Kiss(const QList<QByteArray>& frames) {
+  QByteArray out(1, '\xC0');
+  for (const QByteArray& frame : frames) {
+    for (const char c : frame) {
+      if (c == '\xC0') {
+        out += "\xDB\xDC";
+      } else if (c == '\xDB') {
+        out += "\xDB\xDD";
+      } else {
+        out += c;
+      }
+    }
+    out += '\xC0';
+  }
+  return out;
+}
+
+QString LabelText(const MainWindow& window, const char* name) {
+  const auto* label = window.findChild<QLabel*>(name);
+  return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
+}
+
+ModalCloser::ModalCloser() {
+  timer_.setInterval(10);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      texts.push_back(box->text());
+      QAbstractButton* button = box->defaultButton();
+      if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+      if (button) {
+        button->click();
+        return;
+      }
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  });
+  timer_.start();
 }
 
 }  // namespace kestrova::test

@@ -2,9 +2,13 @@
 // from the project's generator, loading without the file dialog, a scripted key state.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -42,6 +46,33 @@ class ScriptedKeys : public KeyStateSource {
   static int Index(TrackedKey key) { return key == TrackedKey::kShift ? 0 : 1; }
   std::array<bool, 2> down_{};
   std::array<bool, 2> pressed_{};
+};
+
+/// A housekeeping beacon of `type` sent by `spacecraftId`: command byte 0, the spacecraft
+/// word at 5-6, the signature 3, 25 at 17-18 and the type at 30, zeros elsewhere. It has
+/// 200 bytes after the command byte, so every field of every layout lies in what is copied.
+QByteArray BeaconFrame(int type, int spacecraftId);
+/// Writes the lowest `size` bytes of `value` big-endian at `offset`.
+void PutBigEndian(QByteArray& frame, int offset, quint64 value, int size);
+/// Writes the single-precision bits of `value` big-endian at `offset`.
+void PutFloat(QByteArray& frame, int offset, float value);
+/// A receive-time frame: command byte 9 and `text`.
+QByteArray ReceiveTimeFrame(const QByteArray& text);
+/// A KISS image: a FEND, then every frame escaped and closed by a FEND.
+QByteArray Kiss(const QList<QByteArray>& frames);
+
+/// The text of the window's label `name` (e.g. "Label3").
+QString LabelText(const MainWindow& window, const char* name);
+
+/// While it lives, closes every modal window as soon as it is shown (a message box with its
+/// default button) and notes the texts of message boxes.
+class ModalCloser : public QObject {
+ public:
+  ModalCloser();
+  QStringList texts;
+
+ private:
+  QTimer timer_;
 };
 
 }  // namespace kestrova::test
