@@ -13,13 +13,35 @@ set(_kestrova_pkg ${PROJECT_SOURCE_DIR}/packaging)
 # after the package.
 set(KESTROVA_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrova)
 
+# Man pages go out compressed, as Debian wants them; gzip -n leaves out the name and time so
+# that the same page makes the same file.
+find_program(KESTROVA_GZIP gzip)
+mark_as_advanced(KESTROVA_GZIP)
+set(_kestrova_man_pages "")
+function(kestrova_install_man_page page)
+  set(source ${_kestrova_pkg}/man/${page})
+  if(NOT KESTROVA_GZIP)
+    install(FILES ${source} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    return()
+  endif()
+  set(copy ${PROJECT_BINARY_DIR}/packaging/man/${page})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${KESTROVA_GZIP} -9 -n -f ${copy}
+    DEPENDS ${source}
+    COMMENT "Compressing the man page ${page}"
+    VERBATIM)
+  set(_kestrova_man_pages ${_kestrova_man_pages} ${copy}.gz PARENT_SCOPE)
+  install(FILES ${copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
 install(TARGETS kestrova-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${_kestrova_pkg}/man/kestrova-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+kestrova_install_man_page(kestrova-cli.1)
 
 # The desktop integration belongs to the GUI: without it there is nothing to launch.
 if(TARGET kestrova)
   install(TARGETS kestrova RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${_kestrova_pkg}/man/kestrova.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  kestrova_install_man_page(kestrova.1)
   install(FILES ${_kestrova_pkg}/kestrova.desktop
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
   install(FILES ${_kestrova_pkg}/kestrova.xml
@@ -30,6 +52,8 @@ if(TARGET kestrova)
   install(FILES ${_kestrova_pkg}/${KESTROVA_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 endif()
+
+add_custom_target(kestrova_man_pages ALL DEPENDS ${_kestrova_man_pages})
 
 # The demo recording gives a first start something to open.
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.kss DESTINATION ${KESTROVA_INSTALL_DOCDIR}/examples)

@@ -27,10 +27,10 @@ deb=$scratch/out/kestrova_${version}_${arch}.deb
 # ---- files ----
 listing=$(dpkg-deb -c "$deb")
 paths=$(awk '{print $6}' <<<"$listing")
-expected=(./usr/bin/kestrova-cli ./usr/share/man/man1/kestrova-cli.1
+expected=(./usr/bin/kestrova-cli ./usr/share/man/man1/kestrova-cli.1.gz
           ./usr/share/doc/kestrova/examples/demo.kss)
 if [[ -n $built_gui ]]; then
-  expected+=(./usr/bin/kestrova ./usr/share/man/man1/kestrova.1
+  expected+=(./usr/bin/kestrova ./usr/share/man/man1/kestrova.1.gz
              ./usr/share/applications/kestrova.desktop
              ./usr/share/mime/packages/kestrova.xml
              ./usr/share/icons/hicolor/scalable/apps/kestrova.svg
