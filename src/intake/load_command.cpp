@@ -26,6 +26,13 @@ namespace kestrova {
 
 namespace {
 
+// Pending window events run; so do the deletions handed over meanwhile (a chart redraw
+// leaves its old items for deletion), which would otherwise wait for the end of the load.
+void LetEventsRun() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 constexpr QChar kNul = QChar(0);
 constexpr int kSelectedAfterEachFile = 9;
 
@@ -150,7 +157,7 @@ void LoadCommand::ReadChosenFiles() {
   aborted_ = false;
   ProgressWindow progress(window_);
   progress.show();
-  QApplication::processEvents();
+  LetEventsRun();
 
   const QStringList files = chosenFiles_;
   ViewFeed feed(window_->LogView(), window_->PayloadHexView(), window_->PayloadTextView());
@@ -160,7 +167,7 @@ void LoadCommand::ReadChosenFiles() {
     window_->SetCurrentInputPath(path);
     window_->SetStatus(path);
     progress.ShowFile(path, i + 1, static_cast<int>(files.size()));
-    QApplication::processEvents();
+    LetEventsRun();
     if (aborted_) break;
 
     LoadKissFile(std::filesystem::path(QFile::encodeName(path).toStdString()), window_->State(),
@@ -170,7 +177,7 @@ void LoadCommand::ReadChosenFiles() {
     window_->unsetCursor();
     window_->Panel()->Selector(kSelectedAfterEachFile)->setChecked(true);
     window_->SelectParameter(kSelectedAfterEachFile);
-    QApplication::processEvents();
+    LetEventsRun();
   }
 
   feed.Flush(false);
