@@ -34,26 +34,6 @@ QByteArray BeaconFrame(std::initializer_list<std::pair<int, int>> patches) {
   return f;
 }
 
-QByteArray Kiss(const QList<QByteArray>& frames) {
-  QByteArray out;
-  for (const QByteArray& frame : frames) {
-    out += '\xC0';
-    for (const char c : frame) {
-      if (c == '\xC0') {
-        out += "\xDB\xDC";
-      } else if (c == '\xDB') {
-        out += "\xDB\xDD";
-      } else {
-        out += c;
-      }
-    }
-    out += '\xC0';
-  }
-  return out;
-}
-
-QByteArray ReceiveTime(const char* text) { return QByteArray("\x09", 1) + text; }
-
 // The values that tests/data/export/expected.* hold, as bytes at their offsets.
 QByteArray Fixture() {
   const QByteArray type1 = BeaconFrame({
@@ -90,8 +70,17 @@ QByteArray Fixture() {
       {100, 0xB9}, {101, 0xFD}, {102, 0x65}, {103, 0x23},      // Last Contact 3120391459
       {104, 0xDB},                                             // TX Duty 219
   });
-  return Kiss({ReceiveTime("2019-01-05 10:20:30"), type1, ReceiveTime("2019-01-05 10:21:00"),
-               type3});
+  return test::Kiss({test::ReceiveTimeFrame("2019-01-05 10:20:30"), type1,
+                    test::ReceiveTimeFrame("2019-01-05 10:21:00"), type3});
+}
+
+// Loads the fixture as `name` in the fixture's folder through the loading command.
+QString LoadFixture(WindowFixture& f, const QString& name = "pass1.kss") {
+  const QString input = f.folder.filePath(name);
+  QDir().mkpath(QFileInfo(input).path());
+  test::WriteBytes(input, Fixture());
+  test::LoadThroughDialog(*f.window, {input});
+  return input;
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -145,9 +134,7 @@ class ExportTest : public QObject {
 
   void tlmAndCsvMatchHandWrittenFiles() {
     WindowFixture f;
-    const QString input = f.folder.filePath("pass1.kss");
-    QVERIFY(test::WriteBytes(input, Fixture()));
-    test::LoadThroughDialog(*f.window, {input});
+    LoadFixture(f);
 
     f.window->Exports()->WriteTlmFile();
     const QString tlm = f.folder.filePath("pass1.tlm");
@@ -168,9 +155,7 @@ class ExportTest : public QObject {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     WindowFixture f;
     QLocale::setDefault(QLocale::c());
-    const QString input = f.folder.filePath("pass1.kss");
-    QVERIFY(test::WriteBytes(input, Fixture()));
-    test::LoadThroughDialog(*f.window, {input});
+    LoadFixture(f);
     f.window->Exports()->WriteTlmFile();
     f.window->Exports()->WriteCsvFile();
     const QByteArray tlm = ReadAll(f.folder.filePath("pass1.tlm"));
@@ -195,10 +180,7 @@ class ExportTest : public QObject {
     QFETCH(QString, input);
     QFETCH(QString, tlm);
     WindowFixture f;
-    const QString path = f.folder.filePath(input);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(test::WriteBytes(path, Fixture()));
-    test::LoadThroughDialog(*f.window, {path});
+    LoadFixture(f, input);
     f.window->Exports()->WriteTlmFile();
     const QString expected = QDir::toNativeSeparators(f.folder.filePath(tlm));
     QCOMPARE(f.window->StatusLine()->text(), expected + " has been written");
@@ -207,12 +189,8 @@ class ExportTest : public QObject {
 
   void failedWriteKeepsTheEarlierFile() {
     WindowFixture f;
-    const QString folder = f.folder.filePath("ro");
-    QVERIFY(QDir().mkpath(folder));
-    const QString input = folder + "/pass1.kss";
-    QVERIFY(test::WriteBytes(input, Fixture()));
+    const QString folder = QFileInfo(LoadFixture(f, "ro/pass1.kss")).path();
     QVERIFY(test::WriteBytes(folder + "/pass1.tlm", "earlier"));
-    test::LoadThroughDialog(*f.window, {input});
     bool mounted = false;
     if (geteuid() == 0) {
       mounted = MountReadOnly(folder);
@@ -232,10 +210,8 @@ class ExportTest : public QObject {
 
   void folderInTheWay() {
     WindowFixture f;
-    const QString input = f.folder.filePath("pass1.kss");
-    QVERIFY(test::WriteBytes(input, Fixture()));
     QVERIFY(QDir().mkpath(f.folder.filePath("pass1.csv")));
-    test::LoadThroughDialog(*f.window, {input});
+    LoadFixture(f);
     f.window->Exports()->WriteCsvFile();
     QVERIFY(f.window->StatusLine()->text().contains("could not be written"));
     QVERIFY(QFileInfo(f.folder.filePath("pass1.csv")).isDir());
@@ -262,9 +238,7 @@ class ExportTest : public QObject {
     QTemporaryDir shots;
     WindowFixture f("IMAGE_PATH=" + shots.path().toUtf8() + "/\r\n");
     f.window->Exports()->SetConverterProgram(f.folder.filePath("no-such-converter"));
-    const QString input = f.folder.filePath("pass1.kss");
-    QVERIFY(test::WriteBytes(input, Fixture()));
-    test::LoadThroughDialog(*f.window, {input});
+    LoadFixture(f);
     QSignalSpy converted(f.window->Exports(), &ExportCommands::ScreenshotConverted);
     f.window->ScreenshotButton()->click();
     QVERIFY(converted.wait(10000));
@@ -307,9 +281,7 @@ class ExportTest : public QObject {
                                          .toUtf8()));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     f.window->Exports()->SetConverterProgram(script);
-    const QString input = f.folder.filePath("pass1.kss");
-    QVERIFY(test::WriteBytes(input, Fixture()));
-    test::LoadThroughDialog(*f.window, {input});
+    LoadFixture(f);
     QSignalSpy converted(f.window->Exports(), &ExportCommands::ScreenshotConverted);
     f.window->ScreenshotButton()->click();
     QVERIFY(converted.wait(10000));
@@ -325,9 +297,7 @@ class ExportTest : public QObject {
     WindowFixture f("IMAGE_PATH=" + shots.path().toUtf8() + "/");
     f.window->Exports()->SetConverterProgram(f.folder.filePath("no-such-converter"));
     QVERIFY(QDir().mkpath(shots.filePath("pass1.png")));  // nothing can write the PNG
-    const QString input = f.folder.filePath("pass1.kss");
-    QVERIFY(test::WriteBytes(input, Fixture()));
-    test::LoadThroughDialog(*f.window, {input});
+    LoadFixture(f);
     MessageBoxWatcher watcher;
     watcher.Arm();
     QSignalSpy converted(f.window->Exports(), &ExportCommands::ScreenshotConverted);
