@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
   }
 
   kestrova::MainWindow window(kestrova::ReadStartupSettings(QApplication::applicationDirPath()));
+  window.adjustSize();
+  if (const QScreen* screen = window.screen()) {
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  }
   window.show();
   if (!files.isEmpty()) {
     QTimer::singleShot(0, &window, [&window, files] { window.Loader()->LoadPaths(files); });

@@ -170,6 +170,7 @@ void LoadCommand::ReadChosenFiles() {
     LetEventsRun();
     if (aborted_) break;
 
+    window_->setCursor(Qt::BusyCursor);
     LoadKissFile(std::filesystem::path(QFile::encodeName(path).toStdString()), window_->State(),
                  &feed);
     feed.Flush(true);  // views out of sight get theirs at the end
