@@ -24,10 +24,10 @@ void DrawSolarPanel(QPainter& p, const QRectF& r) {
 
 void DrawCubeSat(QPainter& p, QPointF centre, qreal unit) {
   const QRectF body(centre.x() - unit, centre.y() - unit, 2 * unit, 2 * unit);
-  DrawSolarPanel(p, QRectF(body.left() - 3.2 * unit, centre.y() - 0.7 * unit, 3.0 * unit,
-                           1.4 * unit));
-  DrawSolarPanel(p, QRectF(body.right() + 0.2 * unit, centre.y() - 0.7 * unit, 3.0 * unit,
-                           1.4 * unit));
+  DrawSolarPanel(p,
+                 QRectF(body.left() - 3.2 * unit, centre.y() - 0.7 * unit, 3.0 * unit, 1.4 * unit));
+  DrawSolarPanel(
+      p, QRectF(body.right() + 0.2 * unit, centre.y() - 0.7 * unit, 3.0 * unit, 1.4 * unit));
   p.setPen(QPen(QColor(120, 120, 120), 1));
   p.drawLine(QPointF(body.left() - 0.2 * unit, centre.y()), QPointF(body.left(), centre.y()));
   p.drawLine(QPointF(body.right(), centre.y()), QPointF(body.right() + 0.2 * unit, centre.y()));

@@ -8,8 +8,8 @@
 namespace kestrova {
 
 struct ConfIniSettings {
-  std::optional<std::string> imagePath;     // IMAGE_PATH, last occurrence
-  std::optional<bool> screenshotVisible;    // SCREENSHOT: YES shows the "S" button
+  std::optional<std::string> imagePath;   // IMAGE_PATH, last occurrence
+  std::optional<bool> screenshotVisible;  // SCREENSHOT: YES shows the "S" button
 };
 
 /// Reads the settings from the file's bytes. Lines end at CR or CR LF (a lone LF does not

@@ -106,8 +106,8 @@ StartupSettings ReadStartupSettings(const QString& programFolder) {
 
   QFile file(QDir(programFolder).filePath("conf.ini"));
   if (!file.exists()) {
-    file.setFileName(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath("conf.ini"));
+    file.setFileName(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                         .filePath("conf.ini"));
   }
   if (file.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = file.read(1 << 20);  // a settings file is small; read no more
@@ -158,8 +158,8 @@ void MainWindow::BuildLayout() {
   tabs_->setObjectName("SSTab1");
   tabs_->setGeometry(TwipRect(120, 120, 12015, 6015));
   QWidget* pages[6];
-  const char* titles[6] = {"OBC/ADCS", "EPS", "GSSB/TTC/ Temps", "PL AISTECHSAT", "PL LUME",
-                           "debug"};
+  const char* titles[6] = {"OBC/ADCS",      "EPS",     "GSSB/TTC/ Temps",
+                           "PL AISTECHSAT", "PL LUME", "debug"};
   for (int i = 0; i < 6; ++i) {
     pages[i] = new QWidget();
     tabs_->addTab(pages[i], titles[i]);

@@ -33,7 +33,7 @@ class TelemetryChart;
 
 /// Settings read at start-up.
 struct StartupSettings {
-  QString imagePath;        // folder prefix of screenshot files, with its trailing separator
+  QString imagePath;  // folder prefix of screenshot files, with its trailing separator
   bool screenshotVisible = true;
 };
 

@@ -140,8 +140,8 @@ struct ReadOutcome {
 
 // Reads every file in order; a file that cannot be read is named on `err` and the others
 // are still read.
-ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink,
-                      BeaconTarget target, std::ostream& err,
+ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, BeaconTarget target,
+                      std::ostream& err,
                       const std::function<void(const std::string&)>& onFile = {}) {
   ReadOutcome outcome;
   for (const std::string& file : o.files) {
@@ -299,9 +299,15 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
       switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           out += "\\u00";
           out += kHex[c >> 4];
@@ -310,7 +316,10 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else {
-      const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+      const int extra = (c & 0xE0) == 0xC0   ? 1
+                        : (c & 0xF0) == 0xE0 ? 2
+                        : (c & 0xF8) == 0xF0 ? 3
+                                             : -1;
       bool valid = extra > 0;
       for (int k = 1; valid && k <= extra; ++k) {
         valid = i + k < utf8.size() && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
@@ -380,8 +389,10 @@ class JsonSink : public ReaderSink {
 int RunJson(const Options& o, std::ostream& out, std::ostream& err) {
   DecoderState state;
   JsonSink sink(out);
-  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err,
-                                 [&](const std::string& file) { sink.SetFile(file); }).allRead;
+  const bool allRead =
+      ReadFiles(o, state, sink, BeaconTarget::kStream, err, [&](const std::string& file) {
+        sink.SetFile(file);
+      }).allRead;
   out.flush();
   return allRead ? kExitOk : kExitFileError;
 }
@@ -416,7 +427,8 @@ class LogSink : public ReaderSink {
     std::rewind(f);
     char buffer[65536];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out_.write(buffer, std::streamsize(n));
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      out_.write(buffer, std::streamsize(n));
   }
   std::ostream& out_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> hex_;

@@ -79,7 +79,8 @@ QImage ToTransparentPalette(const QImage& image) {
   histogram.remove(kTransparentGrey | 0xFF000000u);
   std::vector<std::pair<qint64, QRgb>> byCount;
   byCount.reserve(histogram.size());
-  for (auto it = histogram.cbegin(); it != histogram.cend(); ++it) byCount.emplace_back(it.value(), it.key());
+  for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
+    byCount.emplace_back(it.value(), it.key());
   std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first > b.first : a.second < b.second;
   });
@@ -106,8 +107,8 @@ WriteResult ConvertToPng(const QString& bmpPath) {
     return result;
   }
   if (!ToTransparentPalette(image).save(&file, "PNG") || !file.commit()) {
-    result.error = file.errorString().isEmpty() ? QObject::tr("PNG encoding failed")
-                                                : file.errorString();
+    result.error =
+        file.errorString().isEmpty() ? QObject::tr("PNG encoding failed") : file.errorString();
     file.cancelWriting();
     return result;
   }
@@ -147,7 +148,8 @@ void ExportCommands::WriteCsvFile() {
     window_->SetStatus("no input file");
     return;
   }
-  const std::string bytes = BuildCsv(window_->State().Store(3).Records(), window_->DecimalSeparator());
+  const std::string bytes =
+      BuildCsv(window_->State().Store(3).Records(), window_->DecimalSeparator());
   ReportWrite(WriteFileAtomically(ExportPath(input, "csv"),
                                   QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
               " has been written");
@@ -179,21 +181,23 @@ void ExportCommands::SaveScreenshot() {
   if (!saved.ok()) return;
 
   auto* process = new QProcess(this);
-  connect(process, &QProcess::errorOccurred, this, [this, process, picture](QProcess::ProcessError e) {
-    if (e != QProcess::FailedToStart) return;
-    process->deleteLater();
-    ConvertWithBuiltIn(picture);
-  });
-  connect(process, &QProcess::finished, this, [this, process, picture](int code, QProcess::ExitStatus status) {
-    process->deleteLater();
-    const QString png = PngPathFor(picture);
-    if (status == QProcess::NormalExit && code == 0 && QFileInfo::exists(png)) {
-      window_->SetStatus(png + " converted and saved");
-      emit ScreenshotConverted(true);
-    } else {
-      ConvertWithBuiltIn(picture);
-    }
-  });
+  connect(process, &QProcess::errorOccurred, this,
+          [this, process, picture](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            process->deleteLater();
+            ConvertWithBuiltIn(picture);
+          });
+  connect(process, &QProcess::finished, this,
+          [this, process, picture](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            const QString png = PngPathFor(picture);
+            if (status == QProcess::NormalExit && code == 0 && QFileInfo::exists(png)) {
+              window_->SetStatus(png + " converted and saved");
+              emit ScreenshotConverted(true);
+            } else {
+              ConvertWithBuiltIn(picture);
+            }
+          });
   process->start(converter_, {"-out", "png", "-transpcolor", "240", "240", "240", "-colors", "256",
                               "-quiet", "-D", picture});
 }

@@ -255,7 +255,7 @@ LoadResult LoadKissFile(const std::filesystem::path& path, DecoderState& state, 
   LoadResult result;
   KissReader reader(state, sink, target);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                        &std::fclose);
+                                                       &std::fclose);
   if (!file) {
     result.ok = false;
     result.error = std::strerror(errno);

@@ -48,7 +48,7 @@ class ReaderSink {
 enum class BeaconTarget { kStores, kStream };
 
 struct ReadCounts {
-  std::uint64_t frames = 0;         // every non-empty run closed by FEND
+  std::uint64_t frames = 0;  // every non-empty run closed by FEND
   std::uint64_t receiveTimeFrames = 0;
   std::uint64_t payloadFrames = 0;
   std::array<std::uint64_t, kBeaconTypeCount> beacons{};

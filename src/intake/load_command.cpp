@@ -58,7 +58,8 @@ QStringList PathsFromDialogResult(const QString& resultText) {
   if (!resultText.contains(kNul)) return {resultText};
   const QStringList pieces = resultText.split(kNul);
   const QString& folder = pieces.front();
-  const QString separator = folder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator());
+  const QString separator =
+      folder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator());
   QStringList paths;
   for (qsizetype i = 1; i < pieces.size(); ++i) {
     if (!pieces[i].isEmpty()) paths.push_back(folder + separator + pieces[i]);
@@ -147,7 +148,8 @@ void LoadCommand::Run() {
 void LoadCommand::LoadPaths(const QStringList& paths) {
   if (!Begin()) return;
   QStringList absolute;
-  for (const QString& p : paths) absolute.push_back(QDir::toNativeSeparators(QFileInfo(p).absoluteFilePath()));
+  for (const QString& p : paths)
+    absolute.push_back(QDir::toNativeSeparators(QFileInfo(p).absoluteFilePath()));
   chosenFiles_ = SortedPaths(absolute);
   ReadChosenFiles();
 }

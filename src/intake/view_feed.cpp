@@ -10,7 +10,9 @@ namespace kestrova {
 
 namespace {
 
-QString FromFrameBytes(std::string_view bytes) { return QString::fromStdString(Cp1252ToUtf8(bytes)); }
+QString FromFrameBytes(std::string_view bytes) {
+  return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
 
 void FlushLines(QPlainTextEdit* view, BoundedLineBuffer& lines) {
   if (lines.Lines() == 0) return;

@@ -52,7 +52,9 @@ class RecordStore {
   }
 
   /// The stored records of the current load, in decoding order.
-  std::span<const TelemetryRecord> Records() const { return {slots_.data(), std::size_t(StoredCount())}; }
+  std::span<const TelemetryRecord> Records() const {
+    return {slots_.data(), std::size_t(StoredCount())};
+  }
 
  private:
   std::vector<TelemetryRecord> slots_;

@@ -39,10 +39,17 @@ ParameterPanel::ParameterPanel(QWidget* obcAdcsPage, QWidget* epsPage, QWidget* 
     QWidget* parent = window;
     int top = at.top;
     switch (at.tab) {
-      case Tab::kObcAdcs: parent = obcAdcsPage; break;
-      case Tab::kEps: parent = epsPage; break;
-      case Tab::kGssbTtcTemps: parent = gssbPage; break;
-      case Tab::kNone: break;
+      case Tab::kObcAdcs:
+        parent = obcAdcsPage;
+        break;
+      case Tab::kEps:
+        parent = epsPage;
+        break;
+      case Tab::kGssbTtcTemps:
+        parent = gssbPage;
+        break;
+      case Tab::kNone:
+        break;
     }
     if (at.tab != Tab::kNone) top -= kTabRowTwips;
 

@@ -17,7 +17,6 @@ namespace kestrova {
 
 namespace {
 
-
 QString Caption(int index) { return QString::fromUtf8(Parameter(index).caption); }
 
 // Row labels repeat when beacons share a receive second, but the category axis needs
@@ -74,8 +73,8 @@ void TelemetryChart::DrawTrendChart(std::span<const TelemetryRecord> records, in
        CategorySpacing(std::ssize(records), kTrendAutomaticRows, kTrendSpacingDivisor));
 }
 
-void TelemetryChart::DrawTriadChart(std::span<const TelemetryRecord> records, int first,
-                                    int second, int third) {
+void TelemetryChart::DrawTriadChart(std::span<const TelemetryRecord> records, int first, int second,
+                                    int third) {
   for (std::size_t s = 0; s < fill_.size(); ++s) fill_[s] = QColor::fromRgb(kTriadColours[s]);
   const int indexes[] = {first, second, third};
   Draw(records, indexes,

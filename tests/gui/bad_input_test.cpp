@@ -2,6 +2,9 @@
 // beside a good recording through the loading command and through kestrova-cli. Every
 // good beacon must still be decoded, nothing may hang or crash, no message box may appear,
 // memory stays bounded, and the exports still work.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,8 +15,6 @@
 #include <QtTest>
 #include <array>
 #include <functional>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "export/export_commands.h"
 #include "gui_test_support.h"
@@ -31,8 +32,8 @@ struct Case {
   const char* name;
   // Writes the bad files into the folder and returns their paths.
   std::function<QStringList(const QDir&)> make;
-  Counts beacons;         // what the bad files add to the good recording's beacons
-  bool unreadable;        // kestrova-cli reports a file it could not read
+  Counts beacons;   // what the bad files add to the good recording's beacons
+  bool unreadable;  // kestrova-cli reports a file it could not read
 };
 
 QString Write(const QDir& dir, const QString& name, const QByteArray& bytes) {
@@ -73,7 +74,8 @@ QByteArray Recording(std::uint64_t beacons, int onlyType, std::uint64_t seed = 7
   o.onlyType = onlyType;
   o.seed = seed;
   const auto bytes = demo::MakeRecording(o);
-  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qsizetype>(bytes.size()));
 }
 
 // A type-3 beacon cut after frame byte `last` (the reader does not copy a frame's last byte).
@@ -81,13 +83,17 @@ QByteArray CutBeacon(int last) { return test::BeaconFrame(3, 65).left(last + 1);
 
 const Case kCases[] = {
     {"empty file", [](const QDir& d) { return QStringList{Write(d, "a.kss", {})}; }, {}, false},
-    {"missing file", [](const QDir& d) { return QStringList{d.filePath("a-missing.kss")}; }, {}, true},
+    {"missing file",
+     [](const QDir& d) { return QStringList{d.filePath("a-missing.kss")}; },
+     {},
+     true},
     {"folder given as a file",
      [](const QDir& d) {
        d.mkpath("a-folder.kss");
        return QStringList{d.filePath("a-folder.kss")};
      },
-     {}, true},
+     {},
+     true},
     {"no read permission",
      [](const QDir& d) {
        const QString path = Write(d, "a.kss", test::Kiss({test::BeaconFrame(1, 1)}));
@@ -95,33 +101,49 @@ const Case kCases[] = {
        return QStringList{path};
      },
      // root reads it all the same
-     {geteuid() == 0 ? 1 : 0, 0, 0, 0, 0}, geteuid() != 0},
+     {geteuid() == 0 ? 1 : 0, 0, 0, 0, 0},
+     geteuid() != 0},
     {"no FEND at all",
-     [](const QDir& d) { return QStringList{Write(d, "a.kss", QByteArray(100000, '\x41'))}; }, {}, false},
-    {"only FENDs", [](const QDir& d) { return QStringList{Write(d, "a.kss", QByteArray(100000, '\xC0'))}; },
-     {}, false},
-    {"only FESCs", [](const QDir& d) { return QStringList{Write(d, "a.kss", QByteArray(100000, '\xDB'))}; },
-     {}, false},
+     [](const QDir& d) { return QStringList{Write(d, "a.kss", QByteArray(100000, '\x41'))}; },
+     {},
+     false},
+    {"only FENDs",
+     [](const QDir& d) { return QStringList{Write(d, "a.kss", QByteArray(100000, '\xC0'))}; },
+     {},
+     false},
+    {"only FESCs",
+     [](const QDir& d) { return QStringList{Write(d, "a.kss", QByteArray(100000, '\xDB'))}; },
+     {},
+     false},
     {"FESCs closed by a FEND",
-     [](const QDir& d) { return QStringList{Write(d, "a.kss", QByteArray(100000, '\xDB') + '\xC0')}; },
-     {}, false},
+     [](const QDir& d) {
+       return QStringList{Write(d, "a.kss", QByteArray(100000, '\xDB') + '\xC0')};
+     },
+     {},
+     false},
     {"a single 100 MB frame",
      [](const QDir& d) { return QStringList{WriteHugeFrame(d, "a.kss", 100 << 20)}; },
-     {}, false},
+     {},
+     false},
     {"frames of 32767, 32768 and 70000 bytes",
      [](const QDir& d) {
-       return QStringList{Write(d, "a.kss",
-                                test::Kiss({Frame(32767, 'A'), Frame(32768, 'B'), Frame(70000, 'C')}))};
+       return QStringList{Write(
+           d, "a.kss", test::Kiss({Frame(32767, 'A'), Frame(32768, 'B'), Frame(70000, 'C')}))};
      },
-     {}, false},
+     {},
+     false},
     {"10 MB of random bytes",
-     [](const QDir& d) { return QStringList{Write(d, "a.kss", RandomBytes(10 << 20, 1))}; }, {}, false},
+     [](const QDir& d) { return QStringList{Write(d, "a.kss", RandomBytes(10 << 20, 1))}; },
+     {},
+     false},
     {"beacons cut after byte 18, 30 and 60",
      [](const QDir& d) {
-       return QStringList{Write(d, "a.kss", test::Kiss({CutBeacon(18), CutBeacon(30), CutBeacon(60)}))};
+       return QStringList{
+           Write(d, "a.kss", test::Kiss({CutBeacon(18), CutBeacon(30), CutBeacon(60)}))};
      },
      // only the one that reaches its type byte is a beacon
-     {0, 0, 1, 0, 0}, false},
+     {0, 0, 1, 0, 0},
+     false},
     {"receive-time frames of 0, 5, 19 and 40 characters above 127",
      [](const QDir& d) {
        QList<QByteArray> frames;
@@ -130,7 +152,8 @@ const Case kCases[] = {
        }
        return QStringList{Write(d, "a.kss", test::Kiss(frames))};
      },
-     {0, 0, 0, 0, 4}, false},
+     {0, 0, 0, 0, 4},
+     false},
     {"floats spelling NaN and infinities",
      [](const QDir& d) {
        QByteArray beacon = test::BeaconFrame(4, 65);
@@ -139,12 +162,15 @@ const Case kCases[] = {
        test::PutBigEndian(beacon, 40, 0xFF800000, 4);
        return QStringList{Write(d, "a.kss", test::Kiss({beacon}))};
      },
-     {0, 0, 0, 1, 0}, false},
+     {0, 0, 0, 1, 0},
+     false},
     {"1001 beacons of one type",
-     [](const QDir& d) { return QStringList{Write(d, "a.kss", Recording(1001, 2))}; }, {0, 1001, 0, 0, 0},
+     [](const QDir& d) { return QStringList{Write(d, "a.kss", Recording(1001, 2))}; },
+     {0, 1001, 0, 0, 0},
      false},
     {"5000 beacons of one type",
-     [](const QDir& d) { return QStringList{Write(d, "a.kss", Recording(5000, 1))}; }, {5000, 0, 0, 0, 0},
+     [](const QDir& d) { return QStringList{Write(d, "a.kss", Recording(5000, 1))}; },
+     {5000, 0, 0, 0, 0},
      false},
     {"500 files",
      [](const QDir& d) {
@@ -154,14 +180,17 @@ const Case kCases[] = {
        }
        return paths;
      },
-     {0, 0, 0, 1000, 0}, false},
+     {0, 0, 0, 1000, 0},
+     false},
     {"blanks, non-ASCII letters, several dots, no extension",
      [](const QDir& d) {
        const QByteArray one = test::Kiss({test::BeaconFrame(1, 1)});
-       return QStringList{Write(d, "a pass 1.kss", one), Write(d, QString::fromUtf8("a-Überflug-ß.kss"), one),
+       return QStringList{Write(d, "a pass 1.kss", one),
+                          Write(d, QString::fromUtf8("a-Überflug-ß.kss"), one),
                           Write(d, "a.pass.2019.01.05.kss", one), Write(d, "a-pass", one)};
      },
-     {4, 0, 0, 0, 0}, false},
+     {4, 0, 0, 0, 0},
+     false},
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -196,7 +225,8 @@ class BadInputTest : public QObject {
 
   void matrix_data() {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < static_cast<int>(std::size(kCases)); ++i) QTest::newRow(kCases[i].name) << i;
+    for (int i = 0; i < static_cast<int>(std::size(kCases)); ++i)
+      QTest::newRow(kCases[i].name) << i;
   }
 
   void matrix() {
@@ -243,7 +273,8 @@ class BadInputTest : public QObject {
     QCOMPARE(cli.exitCode(), c.unreadable ? 1 : 0);
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     QVERIFY2(out.contains(QString("beacons: %1\n").arg(BeaconsIn(expected))), qPrintable(out));
-    for (int t = 0; t < 5; ++t) QVERIFY(out.contains(QString("  type %1: %2").arg(t + 1).arg(expected[t])));
+    for (int t = 0; t < 5; ++t)
+      QVERIFY(out.contains(QString("  type %1: %2").arg(t + 1).arg(expected[t])));
     if (c.unreadable) QVERIFY(!cli.readAllStandardError().isEmpty());
   }
 
@@ -253,14 +284,16 @@ class BadInputTest : public QObject {
     test::PutBigEndian(beacon, 32, 0x7FC00000, 4);
     test::PutBigEndian(beacon, 36, 0x7F800000, 4);
     test::PutBigEndian(beacon, 40, 0xFF800000, 4);
-    const QString path = Write(QDir(dir.path()), "nan.kss", test::Kiss({test::ReceiveTimeFrame(QByteArray(5, '\xE9')), beacon}));
+    const QString path = Write(QDir(dir.path()), "nan.kss",
+                               test::Kiss({test::ReceiveTimeFrame(QByteArray(5, '\xE9')), beacon}));
     WindowFixture f;
     f.window->Loader()->LoadPaths({path});
     QCOMPARE(f.window->Panel()->ValueBox(128)->text(), QString("NaN"));
     QCOMPARE(f.window->Panel()->ValueBox(129)->text(), QString("Infinity"));
     QCOMPARE(f.window->Panel()->ValueBox(130)->text(), QString("-Infinity"));
     QCOMPARE(test::LabelText(*f.window, "Label3"),
-             QString::fromUtf8("time span: \u00E9\u00E9\u00E9\u00E9\u00E9 -> \u00E9\u00E9\u00E9\u00E9\u00E9"));
+             QString::fromUtf8(
+                 "time span: \u00E9\u00E9\u00E9\u00E9\u00E9 -> \u00E9\u00E9\u00E9\u00E9\u00E9"));
     f.window->SelectParameter(128);  // a chart of NaN and infinities draws without them
     f.window->Exports()->WriteTlmFile();
     QFile tlm(dir.filePath("nan.tlm"));

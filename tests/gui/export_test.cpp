@@ -1,6 +1,8 @@
 // The exports end to end: a hand-made recording loaded through the loading command, the
 // TLM and CSV files compared byte for byte with files written by hand, the file-name
 // rules, write failures, and the screenshot with both converters.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <unistd.h>
 
 #include "export/export_commands.h"
 #include "gui_test_support.h"
@@ -37,41 +38,41 @@ QByteArray BeaconFrame(std::initializer_list<std::pair<int, int>> patches) {
 // The values that tests/data/export/expected.* hold, as bytes at their offsets.
 QByteArray Fixture() {
   const QByteArray type1 = BeaconFrame({
-      {6, 0x10}, {17, 3}, {18, 25}, {30, 1},                   // AISTECHSAT-2, type 1
-      {34, 5},                                                 // Boot Cause 5
-      {36, 17},                                                // Boot Count 17
-      {37, 0x5C}, {38, 0x30}, {39, 0x84}, {40, 0xEE},          // 1546683630 s
-      {42, 12},                                                // Curr Flash 12
-      {43, 1},                                                 // Filesystem Mounted
-      {44, 0x01}, {45, 0x00}, {46, 0xD6},                      // RAM Image 256, Temp A 21.4
-      {47, 0xFF}, {48, 0x38},                                  // Temperature B -20
-      {53, 0x41}, {54, 0xBB}, {55, 0x33}, {56, 0x33},          // Magnetic Field X 23.4f
-      {61, 0xC1}, {62, 0x20},                                  // Magnetic Field Z -10
-      {85, 0x3F}, {86, 0xC0},                                  // Gyro Z 1.5
-      {89, 0x3F}, {90, 0x90},                                  // Gyro Temperature 1.125
-      {96, 1},                                                 // Flash Total 2^32
-      {119, 1}, {120, 2},                                      // GPIO Power, OM State
-      {121, 'v'}, {122, '1'}, {123, '.'}, {124, '2'},          // version text
-      {153, 1},                                                // OP TR Connection
+      {6, 0x10},  {17, 3},    {18, 25},   {30, 1},     // AISTECHSAT-2, type 1
+      {34, 5},                                         // Boot Cause 5
+      {36, 17},                                        // Boot Count 17
+      {37, 0x5C}, {38, 0x30}, {39, 0x84}, {40, 0xEE},  // 1546683630 s
+      {42, 12},                                        // Curr Flash 12
+      {43, 1},                                         // Filesystem Mounted
+      {44, 0x01}, {45, 0x00}, {46, 0xD6},              // RAM Image 256, Temp A 21.4
+      {47, 0xFF}, {48, 0x38},                          // Temperature B -20
+      {53, 0x41}, {54, 0xBB}, {55, 0x33}, {56, 0x33},  // Magnetic Field X 23.4f
+      {61, 0xC1}, {62, 0x20},                          // Magnetic Field Z -10
+      {85, 0x3F}, {86, 0xC0},                          // Gyro Z 1.5
+      {89, 0x3F}, {90, 0x90},                          // Gyro Temperature 1.125
+      {96, 1},                                         // Flash Total 2^32
+      {119, 1},   {120, 2},                            // GPIO Power, OM State
+      {121, 'v'}, {122, '1'}, {123, '.'}, {124, '2'},  // version text
+      {153, 1},                                        // OP TR Connection
   });
   const QByteArray type3 = BeaconFrame({
-      {5, 0x04}, {6, 0x10}, {17, 3}, {18, 25}, {30, 3},        // LUME-1, type 3
-      {24, 7}, {28, 5},                                        // on-board time 7.5
-      {31, 3}, {33, 1}, {34, 0x01}, {35, 0x02},                // GSSB NX 3, 1, 258
-      {46, 0xC0},                                              // GSSB PY ReBoot 192
-      {51, 0xFF}, {52, 0x9C},                                  // TTC TEMBRD -10
-      {53, 0x07}, {54, 0x59},                                  // Last RFERR 1881
-      {55, 0xFF}, {56, 0x9E},                                  // Last RSSI -98
-      {58, 0x09}, {59, 0xA8}, {60, 0x50},                      // Total RX Bytes 632912
-      {73, 0x08}, {74, 0x6B}, {75, 0x58}, {76, 0xB2},          // Total TX Bytes 141252786
-      {90, 0xDA},                                              // TTC TEMP A 21.8
-      {95, 0xFF}, {96, 0xA0},                                  // BGND RSSI -96
-      {97, 1}, {98, 0x03}, {99, 0x09},                         // ACTIVE CONF, Boot Count 777
-      {100, 0xB9}, {101, 0xFD}, {102, 0x65}, {103, 0x23},      // Last Contact 3120391459
-      {104, 0xDB},                                             // TX Duty 219
+      {5, 0x04},   {6, 0x10},   {17, 3},     {18, 25},    {30, 3},  // LUME-1, type 3
+      {24, 7},     {28, 5},                                         // on-board time 7.5
+      {31, 3},     {33, 1},     {34, 0x01},  {35, 0x02},            // GSSB NX 3, 1, 258
+      {46, 0xC0},                                                   // GSSB PY ReBoot 192
+      {51, 0xFF},  {52, 0x9C},                                      // TTC TEMBRD -10
+      {53, 0x07},  {54, 0x59},                                      // Last RFERR 1881
+      {55, 0xFF},  {56, 0x9E},                                      // Last RSSI -98
+      {58, 0x09},  {59, 0xA8},  {60, 0x50},                         // Total RX Bytes 632912
+      {73, 0x08},  {74, 0x6B},  {75, 0x58},  {76, 0xB2},            // Total TX Bytes 141252786
+      {90, 0xDA},                                                   // TTC TEMP A 21.8
+      {95, 0xFF},  {96, 0xA0},                                      // BGND RSSI -96
+      {97, 1},     {98, 0x03},  {99, 0x09},                         // ACTIVE CONF, Boot Count 777
+      {100, 0xB9}, {101, 0xFD}, {102, 0x65}, {103, 0x23},           // Last Contact 3120391459
+      {104, 0xDB},                                                  // TX Duty 219
   });
   return test::Kiss({test::ReceiveTimeFrame("2019-01-05 10:20:30"), type1,
-                    test::ReceiveTimeFrame("2019-01-05 10:21:00"), type3});
+                     test::ReceiveTimeFrame("2019-01-05 10:21:00"), type3});
 }
 
 // Loads the fixture as `name` in the fixture's folder through the loading command.
@@ -89,8 +90,8 @@ QByteArray ReadAll(const QString& path) {
 }
 
 QString ExpectedFile(const char* name) {
-  return QDir(qEnvironmentVariable("KESTROVA_SOURCE_DIR")).filePath(
-      QString("tests/data/export/") + name);
+  return QDir(qEnvironmentVariable("KESTROVA_SOURCE_DIR"))
+      .filePath(QString("tests/data/export/") + name);
 }
 
 // Closes the next modal message box and reports its title, text and icon.
@@ -169,12 +170,16 @@ class ExportTest : public QObject {
   void fileNameRule_data() {
     QTest::addColumn<QString>("input");  // relative to a temporary folder
     QTest::addColumn<QString>("tlm");
-    QTest::newRow("plain") << "pass1.kss" << "pass1.tlm";
-    QTest::newRow("dated name cut at its first dot") << "pass.2019-01-05.kss" << "pass.tlm";
-    QTest::newRow("dot in the folder") << "sat.data/pass1.kss" << "sat.data/pass1.tlm";
-    QTest::newRow("no extension") << "pass1" << "pass1.tlm";
-    QTest::newRow("blank and non-ASCII") << QString::fromUtf8("Überflug 1/b c.kss")
-                                         << QString::fromUtf8("Überflug 1/b c.tlm");
+    QTest::newRow("plain") << "pass1.kss"
+                           << "pass1.tlm";
+    QTest::newRow("dated name cut at its first dot") << "pass.2019-01-05.kss"
+                                                     << "pass.tlm";
+    QTest::newRow("dot in the folder") << "sat.data/pass1.kss"
+                                       << "sat.data/pass1.tlm";
+    QTest::newRow("no extension") << "pass1"
+                                  << "pass1.tlm";
+    QTest::newRow("blank and non-ASCII")
+        << QString::fromUtf8("Überflug 1/b c.kss") << QString::fromUtf8("Überflug 1/b c.tlm");
   }
   void fileNameRule() {
     QFETCH(QString, input);
@@ -202,7 +207,8 @@ class ExportTest : public QObject {
     const QString status = f.window->StatusLine()->text();
     if (mounted) QProcess::execute("umount", {folder});
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY2(status.startsWith(QDir::toNativeSeparators(folder + "/pass1.tlm") + " could not be written: "),
+    QVERIFY2(status.startsWith(QDir::toNativeSeparators(folder + "/pass1.tlm") +
+                               " could not be written: "),
              qPrintable(status));
     QVERIFY(!status.contains("has been written"));
     QCOMPARE(ReadAll(folder + "/pass1.tlm"), QByteArray("earlier"));
@@ -221,11 +227,18 @@ class ExportTest : public QObject {
     QTest::addColumn<QString>("imagePath");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("plain") << "/prog/" << "/kiss/pass1.kss" << "/prog/pass1.bmp";
-    QTest::newRow("last extension only") << "/prog/" << "/kiss/pass.2019-01-05.kss"
+    QTest::newRow("plain") << "/prog/"
+                           << "/kiss/pass1.kss"
+                           << "/prog/pass1.bmp";
+    QTest::newRow("last extension only") << "/prog/"
+                                         << "/kiss/pass.2019-01-05.kss"
                                          << "/prog/pass.2019-01-05.bmp";
-    QTest::newRow("prefix, nothing added") << "/prog/shot-" << "/kiss/a.txt" << "/prog/shot-a.bmp";
-    QTest::newRow("no extension") << "/prog/" << "/kiss/pass1" << "/prog/pass1.bmp";
+    QTest::newRow("prefix, nothing added") << "/prog/shot-"
+                                           << "/kiss/a.txt"
+                                           << "/prog/shot-a.bmp";
+    QTest::newRow("no extension") << "/prog/"
+                                  << "/kiss/pass1"
+                                  << "/prog/pass1.bmp";
   }
   void picturePath() {
     QFETCH(QString, imagePath);
@@ -276,9 +289,10 @@ class ExportTest : public QObject {
     WindowFixture f("IMAGE_PATH=" + imageFolder.toUtf8());
     const QString log = f.folder.filePath("arguments.txt");
     const QString script = f.folder.filePath("fake-converter");
-    QVERIFY(test::WriteBytes(script, ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log +
-                                      "'\nfor a; do last=$a; done\ncp \"$last\" \"${last%.bmp}.png\"\n")
-                                         .toUtf8()));
+    QVERIFY(
+        test::WriteBytes(script, ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log +
+                                  "'\nfor a; do last=$a; done\ncp \"$last\" \"${last%.bmp}.png\"\n")
+                                     .toUtf8()));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     f.window->Exports()->SetConverterProgram(script);
     LoadFixture(f);

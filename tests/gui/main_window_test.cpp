@@ -29,8 +29,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.windowTitle(), QString("Kestrova"));
     QCOMPARE(w.ClientArea()->size(), QSize(817, 798));
     QCOMPARE(w.ClientArea()->palette().color(QPalette::Window), QColor(240, 240, 240));
-    const QStringList titles = {"OBC/ADCS", "EPS", "GSSB/TTC/ Temps", "PL AISTECHSAT",
-                                "PL LUME", "debug"};
+    const QStringList titles = {"OBC/ADCS",      "EPS",     "GSSB/TTC/ Temps",
+                                "PL AISTECHSAT", "PL LUME", "debug"};
     QCOMPARE(w.Tabs()->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i) QCOMPARE(w.Tabs()->tabText(i), titles[i]);
     QCOMPARE(w.Tabs()->currentIndex(), 0);
@@ -129,8 +129,8 @@ class MainWindowTest : public QObject {
     QTest::newRow("image path keeps its case")
         << QByteArray("image_path = /data/Shots/ \r\nSCREENSHOT=Y") << false
         << QString("/data/Shots/");
-    QTest::newRow("lone LF: one line") << QByteArray("SCREENSHOT=NO\nIMAGE_PATH=/x/") << false
-                                       << QString();
+    QTest::newRow("lone LF: one line")
+        << QByteArray("SCREENSHOT=NO\nIMAGE_PATH=/x/") << false << QString();
   }
   void confIni() {
     QFETCH(QByteArray, conf);
@@ -138,9 +138,9 @@ class MainWindowTest : public QObject {
     QFETCH(QString, imagePath);
     WindowFixture f(conf);
     QCOMPARE(f.window->ScreenshotButton()->isVisible(), buttonVisible);
-    const QString expected =
-        imagePath.isEmpty() ? QDir::toNativeSeparators(f.folder.path()) + QDir::separator()
-                            : imagePath;
+    const QString expected = imagePath.isEmpty()
+                                 ? QDir::toNativeSeparators(f.folder.path()) + QDir::separator()
+                                 : imagePath;
     QCOMPARE(f.window->ImagePath(), expected);
   }
 

@@ -1,9 +1,11 @@
 // Kestrova over time and under interruption: 200 loads in a row with everything a user
 // does between them, commands started while a load lets events run, and a full disk.
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QChart>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
@@ -15,7 +17,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QtTest>
-#include <unistd.h>
 
 #include "export/export_commands.h"
 #include "gui_test_support.h"
@@ -115,8 +116,8 @@ class ReliabilityTest : public QObject {
     }
     const long lastResident = ResidentKiB();
     const ObjectCounts lastCounts = Count(w);
-    qInfo("resident memory after load 1: %ld KiB, after load %d: %ld KiB (%+.1f %%)",
-          firstResident, kLoads, lastResident,
+    qInfo("resident memory after load 1: %ld KiB, after load %d: %ld KiB (%+.1f %%)", firstResident,
+          kLoads, lastResident,
           100.0 * double(lastResident - firstResident) / double(firstResident));
     qInfo("objects %lld, chart series %lld, scene items %lld after loads 2 and 200",
           static_cast<long long>(lastCounts.objects), static_cast<long long>(lastCounts.series),
@@ -183,7 +184,8 @@ class ReliabilityTest : public QObject {
   void fullDisk() {
     if (geteuid() != 0) QSKIP("a small file system needs a mount");
     QTemporaryDir mount;
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mount.path()}) != 0) {
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", mount.path()}) !=
+        0) {
       QSKIP("no tmpfs can be mounted here");
     }
     WindowFixture f;
