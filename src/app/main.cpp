@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("kestrova");
   QApplication::setApplicationVersion(KESTROVA_VERSION);
+  QGuiApplication::setDesktopFileName("kestrova");  // matches the window to kestrova.desktop
 
   QStringList files;
   bool optionsEnded = false;
