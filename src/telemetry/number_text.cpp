@@ -111,17 +111,12 @@ std::string FormatFixed2(double value, char decimalSeparator) {
   if (AppendSpecial(out, value)) return out;
   // Round the 15-digit decimal form of the value, so that 2.675 gives 2.68 as written.
   const Digits d = SignificantDigits(value);
-  // Digits of the value scaled by 100, as a whole number string, rounded half up.
-  std::string scaled;
-  const int wholeDigits = d.exponent + 3;  // digits of value*100 before its decimal point
-  bool roundUp = false;
-  if (value != 0 && wholeDigits > 0) {
-    for (int i = 0; i < wholeDigits; ++i) scaled += i < d.count ? d.digits[i] : '0';
-    roundUp = wholeDigits < d.count && d.digits[wholeDigits] >= '5';
-  } else if (value != 0 && wholeDigits == 0) {
-    roundUp = d.digits[0] >= '5';
-  }
-  if (scaled.empty()) scaled = "0";
+  // The digits of the value scaled by 100 up to its decimal point, rounded half up on the
+  // first digit dropped.
+  const int wholeDigits = d.exponent + 3;
+  std::string scaled(wholeDigits > 0 ? static_cast<std::size_t>(wholeDigits) : 0, '0');
+  for (int i = 0; i < wholeDigits && i < d.count; ++i) scaled[i] = d.digits[i];
+  const bool roundUp = wholeDigits >= 0 && wholeDigits < d.count && d.digits[wholeDigits] >= '5';
   if (roundUp) {
     int i = static_cast<int>(scaled.size()) - 1;
     while (i >= 0 && scaled[i] == '9') scaled[i--] = '0';
@@ -131,7 +126,7 @@ std::string FormatFixed2(double value, char decimalSeparator) {
       ++scaled[i];
     }
   }
-  if (scaled.size() < 3) scaled.insert(0, 3 - scaled.size(), '0');
+  while (scaled.size() < 3) scaled.insert(scaled.begin(), '0');
   const bool isZero = scaled.find_first_not_of('0') == std::string::npos;
   if (d.negative && !isZero) out += '-';
   out.append(scaled, 0, scaled.size() - 2);
