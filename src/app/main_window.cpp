@@ -63,6 +63,9 @@ QPlainTextEdit* MakeView(QWidget* parent, QRect geometry) {
   auto* view = new QPlainTextEdit(parent);
   view->setGeometry(geometry);
   view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // What the program appends and cuts away is no edit of the user's to undo; an undo
+  // history would keep every cut line.
+  view->setUndoRedoEnabled(false);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -4,21 +4,17 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "telemetry/text_encoding.h"
+#include "ui/frame_text.h"
 
 namespace kestrova {
 
 namespace {
 
-QString FromFrameBytes(std::string_view bytes) {
-  return QString::fromStdString(Cp1252ToUtf8(bytes));
-}
-
-void FlushLines(QPlainTextEdit* view, BoundedLineBuffer& lines) {
+void FlushLines(QPlainTextEdit* view, BoundedLineBuffer& lines, int maxLines) {
   if (lines.Lines() == 0) return;
   std::string text = lines.Text();
   text.pop_back();  // the view starts each append on a line of its own
-  AppendLinesCapped(view, FromFrameBytes(text), kLogViewMaxLines);
+  AppendLinesCapped(view, FromCp1252(text), maxLines);
   lines.Clear();
 }
 
@@ -56,13 +52,13 @@ void ViewFeed::OnPayloadFrame(std::string_view hex, std::string_view text) {
 }
 
 void ViewFeed::Flush(bool visibleOnly) {
-  if (!visibleOnly || logView_->isVisible()) FlushLines(logView_, log_);
-  if (!visibleOnly || hexView_->isVisible()) FlushLines(hexView_, payloadHex_);
+  if (!visibleOnly || logView_->isVisible()) FlushLines(logView_, log_, kLogViewMaxLines);
+  if (!visibleOnly || hexView_->isVisible()) FlushLines(hexView_, payloadHex_, kPayloadHexMaxLines);
   if (!payloadText_.empty() && (!visibleOnly || textView_->isVisible())) {
     if (payloadText_.size() > kPayloadTextMaxChars) {
       payloadText_.erase(0, payloadText_.size() - kPayloadTextMaxChars);
     }
-    AppendRunOnCapped(textView_, FromFrameBytes(payloadText_), kPayloadTextMaxChars);
+    AppendRunOnCapped(textView_, FromCp1252(payloadText_), kPayloadTextMaxChars);
     payloadText_.clear();
   }
 }

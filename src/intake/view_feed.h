@@ -13,10 +13,11 @@ class QString;
 
 namespace kestrova {
 
-/// The newest lines the debug and payload hex views keep, and the characters of the
-/// payload text view.
+/// The newest lines the debug view and the payload hex view keep, and the characters of
+/// the payload text view. A full debug view holds some 30 million characters.
 inline constexpr int kLogViewMaxLines = 100000;
 inline constexpr std::size_t kLogViewMaxBytes = 64u << 20;
+inline constexpr int kPayloadHexMaxLines = 10000;
 inline constexpr int kPayloadTextMaxChars = 100000;
 
 /// Appends `lines` (one or more, without a final line end) to `view`, then removes the
@@ -43,7 +44,7 @@ class ViewFeed : public ReaderSink {
   QPlainTextEdit* hexView_;
   QPlainTextEdit* textView_;
   BoundedLineBuffer log_{kLogViewMaxLines, kLogViewMaxBytes};
-  BoundedLineBuffer payloadHex_{kLogViewMaxLines, kLogViewMaxBytes};
+  BoundedLineBuffer payloadHex_{kPayloadHexMaxLines, kLogViewMaxBytes};
   std::string payloadText_;
 };
 

@@ -432,13 +432,13 @@ class LoadCommandTest : public QObject {
     QCOMPARE(Summary(w), SummaryOf({3, 0, 0, 0, 0}));
   }
 
-  // The debug and payload hex views keep their newest 100 000 lines, the payload text its
-  // newest 100 000 characters.
+  // The debug view keeps its newest 100 000 lines, the payload hex view its newest 10 000,
+  // the payload text its newest 100 000 characters.
   void viewLimits() {
     LoadFixture p;
     MainWindow& w = p.w();
     constexpr int kShort = 100010;
-    constexpr int kPayloads = 500;
+    constexpr int kPayloads = 10005;
     auto shortFrame = [](int k) {
       QByteArray f(5, '\0');
       PutBigEndian(f, 1, static_cast<quint64>(k), 3);
@@ -457,11 +457,12 @@ class LoadCommandTest : public QObject {
 
     const QTextDocument* log = w.LogView()->document();
     QCOMPARE(log->blockCount(), 100000);
-    // 100 510 lines came; the first 510 (all short frames) are gone.
-    QCOMPARE(log->firstBlock().text(), LogLine({}, shortFrame(510)));
+    // 110 015 lines came; the first 10 015 (all short frames) are gone.
+    QCOMPARE(log->firstBlock().text(), LogLine({}, shortFrame(10015)));
     QCOMPARE(log->lastBlock().text(), LogLine({}, frames.back()));
-    QCOMPARE(w.PayloadHexView()->document()->blockCount(), kPayloads);
-    QCOMPARE(allText.size(), 101500);
+    const QTextDocument* hex = w.PayloadHexView()->document();  // the last byte is not shown
+    QCOMPARE(hex->blockCount(), 10000);
+    QCOMPARE(hex->lastBlock().text(), QString(frames.back().left(203).toHex().toUpper()));
     QCOMPARE(w.PayloadTextView()->toPlainText(), allText.right(100000));
   }
 
