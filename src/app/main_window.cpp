@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -30,9 +29,7 @@
 #include "app/conf_ini.h"
 #include "export/export_commands.h"
 #include "intake/load_command.h"
-#include "intake/view_feed.h"
 #include "telemetry/beacon_layouts.h"
-#include "telemetry/text_encoding.h"
 #include "ui/chart_rules.h"
 #include "ui/frame_text.h"
 #include "ui/parameter_panel.h"
