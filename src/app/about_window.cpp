@@ -16,6 +16,12 @@ QLabel* AddLabel(QWidget* parent, const QString& text, QRect geometry) {
   return label;
 }
 
+QLabel* AddParagraph(QWidget* parent, const QString& text, QRect geometry) {
+  QLabel* label = AddLabel(parent, text, geometry);
+  label->setWordWrap(true);
+  return label;
+}
+
 QLabel* AddLink(QWidget* parent, const QString& text, QRect geometry) {
   QLabel* label = AddLabel(parent, text, geometry);
   QFont f = label->font();
@@ -61,25 +67,23 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   AddLabel(this, "e-mail:", TwipRect(120, 2520, 1815, 255));
   AddLink(this, "dev@kestrova.invalid", TwipRect(1080, 2520, 1815, 255));
 
-  QLabel* aistechsat = AddLabel(
+  AddParagraph(
       this,
       "AISTECHSAT-2 is a 6U CubeSat developed by Aistech to provide thermal images of the Earth "
       "and also help with maritime and aeronautical tracking as a prototype for a larger "
       "constellation.",
       TwipRect(120, 3000, 4455, 855));
-  aistechsat->setWordWrap(true);
-  QLabel* lume = AddLabel(
+  AddParagraph(
       this,
       "Lume-1 is a 2U CubeSat developed for the FIRE-RS project jointly by the Universidade de "
       "Vigo (prime contractor), the Centre National de la Recherche Scientifique and the "
       "Universidade de Porto, to assist the fightig of wildfires.",
       TwipRect(120, 3960, 4455, 975));
-  lume->setWordWrap(true);
 
   QLabel* picture = AddLabel(this, QString(), TwipRect(4680, 600, 3465, 4275));
   picture->setPixmap(SatellitePicture(picture->size()));
 
-  QLabel* disclaimer = AddLabel(
+  QLabel* disclaimer = AddParagraph(
       this,
       "Kestrova is provided by the Kestrova developers \"as is\", without warranty of any kind, "
       "express or implied, including but not limited to the warranties of merchantability, "
@@ -87,7 +91,6 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
       "liable for any claim, damages or other liability arising from, out of or in connection "
       "with the program or its use. Decoded values are for information only.",
       TwipRect(120, 4920, 7935, 1335));
-  disclaimer->setWordWrap(true);
   disclaimer->setStyleSheet("color: rgb(128, 128, 128)");
   QFont small("Arial");
   small.setPointSizeF(8.25);

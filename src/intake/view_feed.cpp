@@ -55,9 +55,6 @@ void ViewFeed::Flush(bool visibleOnly) {
   if (!visibleOnly || logView_->isVisible()) FlushLines(logView_, log_, kLogViewMaxLines);
   if (!visibleOnly || hexView_->isVisible()) FlushLines(hexView_, payloadHex_, kPayloadHexMaxLines);
   if (!payloadText_.empty() && (!visibleOnly || textView_->isVisible())) {
-    if (payloadText_.size() > kPayloadTextMaxChars) {
-      payloadText_.erase(0, payloadText_.size() - kPayloadTextMaxChars);
-    }
     AppendRunOnCapped(textView_, FromCp1252(payloadText_), kPayloadTextMaxChars);
     payloadText_.clear();
   }
