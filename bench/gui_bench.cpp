@@ -12,8 +12,8 @@
 
 #include "app/main_window.h"
 #include "demo_recording.h"
-#include "intake/load_command.h"
-#include "ui/telemetry_chart.h"
+#include "commands/load_command.h"
+#include "chart/telemetry_chart.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "demo_recording.h"
-#include "intake/kiss_reader.h"
+#include "kiss/kiss_reader.h"
 #include "telemetry/decoder_state.h"
 
 namespace {

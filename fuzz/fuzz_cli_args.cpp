@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/conf_ini.h"
+#include "config/conf_ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(data), size);

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "export/table_text.h"
-#include "intake/kiss_reader.h"
+#include "kiss/kiss_reader.h"
 #include "telemetry/decoder_state.h"
-#include "telemetry/number_text.h"
+#include "text/number_text.h"
 #include "telemetry/parameter_catalogue.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/cli.h"
+#include "cli.h"
 
 #include <array>
 #include <charconv>
@@ -13,16 +13,13 @@
 #include <string_view>
 
 #include "export/table_text.h"
-#include "intake/kiss_reader.h"
+#include "kiss/kiss_reader.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
-#include "telemetry/number_text.h"
+#include "text/number_text.h"
 #include "telemetry/parameter_catalogue.h"
-#include "telemetry/text_encoding.h"
-
-#ifndef KESTROVA_VERSION
-#define KESTROVA_VERSION "0.0.0"
-#endif
+#include "text/text_encoding.h"
+#include "version.h"
 
 namespace kestrova {
 

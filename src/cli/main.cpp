@@ -1,7 +1,7 @@
 #include <clocale>
 #include <iostream>
 
-#include "cli/cli.h"
+#include "cli.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");  // number and date texts follow the user's locale

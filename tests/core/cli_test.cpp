@@ -1,5 +1,5 @@
 // kestrova-cli end to end on a small recording written from hand-made frames.
-#include "cli/cli.h"
+#include "cli.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "export/table_text.h"
-#include "intake/kiss_reader.h"
+#include "kiss/kiss_reader.h"
 #include "test_support.h"
+#include "version.h"
 
 namespace kestrova {
 namespace {

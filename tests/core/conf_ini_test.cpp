@@ -1,5 +1,5 @@
 // conf.ini: line ends, comments, the first "=", blanks, letter case, the last key wins.
-#include "app/conf_ini.h"
+#include "config/conf_ini.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The KISS reader: splitting at FEND, one-pass unescaping, the frame buffer, receive times,
 // log lines, beacon and payload tests, long frames, and chunk boundaries.
-#include "intake/kiss_reader.h"
+#include "kiss/kiss_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Number and date texts: the default conversion, "0.00", JSON numbers and the date forms.
-#include "telemetry/number_text.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "intake/kiss_reader.h"
+#include "kiss/kiss_reader.h"
 #include "telemetry/decoder_state.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/kiss_reader.h"
+#include "kiss/kiss_reader.h"
 #include "telemetry/field_decoders.h"
 #include "telemetry/telemetry_record.h"
 

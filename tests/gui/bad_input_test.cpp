@@ -16,10 +16,10 @@
 #include <array>
 #include <functional>
 
-#include "export/export_commands.h"
+#include "commands/export_commands.h"
 #include "gui_test_support.h"
-#include "intake/load_command.h"
-#include "ui/parameter_panel.h"
+#include "commands/load_command.h"
+#include "panel/parameter_panel.h"
 
 using namespace kestrova;
 using kestrova::test::WindowFixture;

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "gui_test_support.h"
-#include "ui/chart_rules.h"
-#include "ui/parameter_panel.h"
-#include "ui/telemetry_chart.h"
+#include "presentation/chart_rules.h"
+#include "panel/parameter_panel.h"
+#include "chart/telemetry_chart.h"
 
 using namespace kestrova;
 using kestrova::test::ScriptedKeys;

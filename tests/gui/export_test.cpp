@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "export/export_commands.h"
+#include "commands/export_commands.h"
 #include "gui_test_support.h"
-#include "intake/load_command.h"
+#include "commands/load_command.h"
 
 using namespace kestrova;
 using kestrova::test::WindowFixture;

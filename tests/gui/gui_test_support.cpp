@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <cstring>
 
-#include "intake/load_command.h"
+#include "commands/load_command.h"
 
 namespace kestrova::test {
 

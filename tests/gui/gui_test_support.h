@@ -14,7 +14,7 @@
 
 #include "app/main_window.h"
 #include "demo_recording.h"
-#include "ui/key_state.h"
+#include "panel/key_state.h"
 
 namespace kestrova::test {
 

@@ -1,7 +1,7 @@
 // "Open KISS File" and the other ways in: the dialog's result, the order of reading, cancel
 // and too many files, the summary lines, command line and drop, the views the reader feeds,
 // bad files among good ones, and the demo recording end to end.
-#include "intake/load_command.h"
+#include "commands/load_command.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -23,8 +23,8 @@
 #include <functional>
 
 #include "gui_test_support.h"
-#include "ui/parameter_panel.h"
-#include "ui/telemetry_chart.h"
+#include "panel/parameter_panel.h"
+#include "chart/telemetry_chart.h"
 
 using namespace kestrova;
 using namespace kestrova::test;

@@ -14,7 +14,7 @@
 
 #include "app/about_window.h"
 #include "gui_test_support.h"
-#include "ui/parameter_panel.h"
+#include "panel/parameter_panel.h"
 
 using namespace kestrova;
 using kestrova::test::WindowFixture;

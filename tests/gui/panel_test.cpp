@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "gui_test_support.h"
-#include "ui/parameter_panel.h"
-#include "ui/telemetry_chart.h"
+#include "panel/parameter_panel.h"
+#include "chart/telemetry_chart.h"
 
 using namespace kestrova;
 using namespace kestrova::test;

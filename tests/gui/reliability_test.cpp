@@ -18,11 +18,11 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "export/export_commands.h"
+#include "commands/export_commands.h"
 #include "gui_test_support.h"
-#include "intake/load_command.h"
-#include "ui/parameter_panel.h"
-#include "ui/telemetry_chart.h"
+#include "commands/load_command.h"
+#include "panel/parameter_panel.h"
+#include "chart/telemetry_chart.h"
 
 using namespace kestrova;
 using kestrova::test::WindowFixture;

@@ -1,0 +1,63 @@
+#include <QApplication>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "commands/load_command.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: kestrova [FILE...]\n"
+    "Decodes and shows the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files.\n"
+    "Files named here are loaded at start as if chosen in \"Open KISS File\".\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("kestrova " KESTROVA_VERSION);
+      return 0;
+    }
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("kestrova");
+  QApplication::setApplicationVersion(KESTROVA_VERSION);
+  QGuiApplication::setDesktopFileName("kestrova");  // matches the window to kestrova.desktop
+
+  QStringList files;
+  bool optionsEnded = false;
+  const QStringList args = QApplication::arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (!optionsEnded && args[i] == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    files.push_back(args[i]);
+  }
+
+  kestrova::MainWindow window(kestrova::ReadStartupSettings(QApplication::applicationDirPath()));
+  window.adjustSize();
+  if (const QScreen* screen = window.screen()) {
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  }
+  window.show();
+  if (!files.isEmpty()) {
+    QTimer::singleShot(0, &window, [&window, files] { window.Loader()->LoadPaths(files); });
+  }
+  return QApplication::exec();
+}

@@ -1,0 +1,219 @@
+#include "commands/export_commands.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSaveFile>
+#include <algorithm>
+#include <vector>
+
+#include "app/main_window.h"
+#include "export/table_text.h"
+#include "text/text_encoding.h"
+#include "panel/parameter_panel.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr QRgb kTransparentGrey = qRgb(240, 240, 240);
+
+QString ExportPath(const QString& input, const char* extension) {
+  return QString::fromStdString(ExportPathFor(input.toStdString(), extension));
+}
+
+QString PngPathFor(const QString& bmpPath) {
+  const QFileInfo info(bmpPath);
+  const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+  return QDir::toNativeSeparators(info.dir().filePath(base + ".png"));
+}
+
+}  // namespace
+
+WriteResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
+  WriteResult result{path, {}};
+  if (QFileInfo(path).isDir()) {
+    result.error = QObject::tr("a folder of that name is in the way");
+    return result;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    result.error = file.errorString();
+    return result;
+  }
+  if (file.write(bytes) != bytes.size() || !file.commit()) {
+    result.error = file.errorString();
+    file.cancelWriting();
+  }
+  return result;
+}
+
+QString PicturePathFor(const QString& imagePath, const QString& inputPath) {
+  const QString native = QDir::toNativeSeparators(inputPath);
+  QString name = native.mid(native.lastIndexOf(QDir::separator()) + 1);
+  const qsizetype dot = name.lastIndexOf('.');
+  name = (dot < 0 ? name : name.left(dot)) + ".bmp";
+  QString path = imagePath + name;
+#ifdef Q_OS_WIN
+  path.remove('/');  // "/" is no separator there
+#endif
+  return path;
+}
+
+QImage ToTransparentPalette(const QImage& image) {
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  // The palette: the window grey first, then the most frequent other colours.
+  QHash<QRgb, qint64> histogram;
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); ++x) ++histogram[line[x] | 0xFF000000u];
+  }
+  histogram.remove(kTransparentGrey | 0xFF000000u);
+  std::vector<std::pair<qint64, QRgb>> byCount;
+  byCount.reserve(histogram.size());
+  for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
+    byCount.emplace_back(it.value(), it.key());
+  std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  QList<QRgb> palette = {kTransparentGrey | 0xFF000000u};
+  for (const auto& [count, colour] : byCount) {
+    if (palette.size() == 256) break;
+    palette.push_back(colour);
+  }
+  QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
+  indexed.setColor(0, qRgba(240, 240, 240, 0));
+  return indexed;
+}
+
+WriteResult ConvertToPng(const QString& bmpPath) {
+  WriteResult result{PngPathFor(bmpPath), {}};
+  QImage image;
+  if (!image.load(bmpPath, "BMP")) {
+    result.error = QObject::tr("the picture %1 cannot be read").arg(bmpPath);
+    return result;
+  }
+  QSaveFile file(result.path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    result.error = file.errorString();
+    return result;
+  }
+  if (!ToTransparentPalette(image).save(&file, "PNG") || !file.commit()) {
+    result.error =
+        file.errorString().isEmpty() ? QObject::tr("PNG encoding failed") : file.errorString();
+    file.cancelWriting();
+    return result;
+  }
+  QFile::remove(bmpPath);
+  return result;
+}
+
+ExportCommands::ExportCommands(MainWindow* window) : QObject(window), window_(window) {}
+
+void ExportCommands::ReportWrite(const WriteResult& result, const QString& successText) {
+  if (result.ok()) {
+    window_->SetStatus(result.path + successText);
+  } else {
+    window_->SetStatus(tr("%1 could not be written: %2").arg(result.path, result.error));
+  }
+}
+
+void ExportCommands::WriteTlmFile() {
+  const QString input = window_->CurrentInputPath();
+  if (input.isEmpty()) {
+    window_->SetStatus("no input file");
+    return;
+  }
+  std::vector<std::string> texts(kParameterCount);
+  for (int i = 0; i < kParameterCount; ++i) {
+    texts[i] = Utf8ToCp1252(window_->Panel()->ValueBox(i)->text().toStdString());
+  }
+  const std::string bytes = BuildTlm(texts);
+  ReportWrite(WriteFileAtomically(ExportPath(input, "tlm"),
+                                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+              " has been written");
+}
+
+void ExportCommands::WriteCsvFile() {
+  const QString input = window_->CurrentInputPath();
+  if (input.isEmpty()) {
+    window_->SetStatus("no input file");
+    return;
+  }
+  const std::string bytes =
+      BuildCsv(window_->State().Store(3).Records(), window_->DecimalSeparator());
+  ReportWrite(WriteFileAtomically(ExportPath(input, "csv"),
+                                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+              " has been written");
+}
+
+void ExportCommands::SaveScreenshot() {
+  QCheckBox* barCheck = window_->BarCheck();
+  QPushButton* button = window_->ScreenshotButton();
+  barCheck->hide();
+  button->hide();
+  QApplication::processEvents();
+  const QImage capture = window_->ClientArea()->grab().toImage();
+  const QString input = window_->CurrentInputPath();
+  const QString picture = PicturePathFor(window_->ImagePath(), input);
+
+  WriteResult saved{picture, {}};
+  if (input.isEmpty()) {
+    saved.error = tr("no input file has been read yet");
+  } else {
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    capture.save(&buffer, "BMP");
+    saved = WriteFileAtomically(picture, bmp);
+  }
+  ReportWrite(saved, " saved");
+  barCheck->show();
+  button->show();
+  if (!saved.ok()) return;
+
+  auto* process = new QProcess(this);
+  connect(process, &QProcess::errorOccurred, this,
+          [this, process, picture](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            process->deleteLater();
+            ConvertWithBuiltIn(picture);
+          });
+  connect(process, &QProcess::finished, this,
+          [this, process, picture](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            const QString png = PngPathFor(picture);
+            if (status == QProcess::NormalExit && code == 0 && QFileInfo::exists(png)) {
+              window_->SetStatus(png + " converted and saved");
+              emit ScreenshotConverted(true);
+            } else {
+              ConvertWithBuiltIn(picture);
+            }
+          });
+  process->start(converter_, {"-out", "png", "-transpcolor", "240", "240", "240", "-colors", "256",
+                              "-quiet", "-D", picture});
+}
+
+void ExportCommands::ConvertWithBuiltIn(const QString& bmpPath) {
+  const WriteResult png = ConvertToPng(bmpPath);
+  if (png.ok()) {
+    window_->SetStatus(png.path + " converted and saved");
+    emit ScreenshotConverted(true);
+    return;
+  }
+  window_->SetStatus(tr("%1 could not be converted: %2").arg(bmpPath, png.error));
+  QMessageBox box(QMessageBox::Information, "Error", "nconvert.exe not found", QMessageBox::Ok,
+                  window_);
+  emit ScreenshotConverted(false);
+  box.exec();
+}
+
+}  // namespace kestrova

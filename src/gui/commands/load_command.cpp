@@ -1,0 +1,199 @@
+#include "commands/load_command.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "app/artwork.h"
+#include "app/main_window.h"
+#include "kiss/kiss_reader.h"
+#include "views/view_feed.h"
+#include "text/text_encoding.h"
+#include "panel/parameter_panel.h"
+#include "panel/twips.h"
+
+namespace kestrova {
+
+namespace {
+
+// Pending window events run; so do the deletions handed over meanwhile (a chart redraw
+// leaves its old items for deletion), which would otherwise wait for the end of the load.
+void LetEventsRun() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+constexpr QChar kNul = QChar(0);
+constexpr int kSelectedAfterEachFile = 9;
+
+}  // namespace
+
+QString DialogResultText(const QStringList& paths) {
+  if (paths.size() == 1) return QDir::toNativeSeparators(paths.front());
+  if (paths.isEmpty()) return {};
+  QString text = QDir::toNativeSeparators(QFileInfo(paths.front()).absolutePath());
+  for (const QString& path : paths) {
+    text += kNul;
+    text += QFileInfo(path).fileName();
+  }
+  return text;
+}
+
+bool FitsDialogRoom(const QString& resultText) {
+  const int closingNuls = resultText.contains(kNul) ? 2 : 1;
+  return resultText.size() + closingNuls <= kDialogRoom;
+}
+
+QStringList PathsFromDialogResult(const QString& resultText) {
+  if (!resultText.contains(kNul)) return {resultText};
+  const QStringList pieces = resultText.split(kNul);
+  const QString& folder = pieces.front();
+  const QString separator =
+      folder.endsWith(QDir::separator()) ? QString() : QString(QDir::separator());
+  QStringList paths;
+  for (qsizetype i = 1; i < pieces.size(); ++i) {
+    if (!pieces[i].isEmpty()) paths.push_back(folder + separator + pieces[i]);
+  }
+  return paths;
+}
+
+QStringList SortedPaths(QStringList paths) {
+  std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  });
+  return paths;
+}
+
+DialogResult ChooseKissFiles(QWidget* parent) {
+  const QStringList files = QFileDialog::getOpenFileNames(
+      parent, QObject::tr("Open KISS File"), QString(), "KISS Files (*.kss);;All Files (*.*)");
+  DialogResult result;
+  if (files.isEmpty()) return result;
+  result.text = DialogResultText(files);
+  result.outcome = FitsDialogRoom(result.text) ? DialogResult::Outcome::kConfirmed
+                                               : DialogResult::Outcome::kTooManyFiles;
+  return result;
+}
+
+ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Kestrova");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::CustomizeWindowHint);
+  setModal(false);
+  setFixedSize(Px(6405), Px(3165) + 20);
+  auto* picture = new QLabel(this);
+  picture->setGeometry(TwipRect(240, 360, 6000, 2250));
+  picture->setPixmap(SatellitePicture(picture->size()));
+  label_ = new QLabel(this);
+  label_->setObjectName("Label1");
+  label_->setGeometry(TwipRect(240, 2760, 6015, 375));
+  label_->setTextFormat(Qt::PlainText);
+  bar_ = new QProgressBar(this);
+  bar_->setGeometry(Px(240), Px(2760) + Px(375), Px(6015), 18);
+  bar_->setFormat(tr("file %v of %m"));
+}
+
+void ProgressWindow::ShowFile(const QString& path, int number, int total) {
+  label_->setText(QDir::toNativeSeparators(path));
+  bar_->setRange(0, total);
+  bar_->setValue(number);
+}
+
+void LoadCommand::FlushViews() {
+  if (feed_) feed_->Flush(true);
+}
+
+LoadCommand::LoadCommand(MainWindow* window)
+    : QObject(window), window_(window), chooser_(&ChooseKissFiles) {}
+
+// Steps before the files are chosen: captions again, empty values, empty stores.
+bool LoadCommand::Begin() {
+  if (loading_) {
+    window_->SetStatus(tr("A load is in progress; wait until it has finished."));
+    return false;
+  }
+  window_->Panel()->InitParameterCatalogue();
+  window_->Panel()->ClearValues();
+  window_->State().ResetCounts();
+  return true;
+}
+
+void LoadCommand::Run() {
+  if (!Begin()) return;
+  const DialogResult result = chooser_(window_);
+  switch (result.outcome) {
+    case DialogResult::Outcome::kTooManyFiles:
+      QMessageBox::information(window_, "Kestrova",
+                               QString::fromUtf8("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
+      return;
+    case DialogResult::Outcome::kConfirmed:
+      chosenFiles_ = SortedPaths(PathsFromDialogResult(result.text));
+      break;
+    case DialogResult::Outcome::kCancelled:
+      break;  // the files of the last confirmed choice are read again
+  }
+  ReadChosenFiles();
+}
+
+void LoadCommand::LoadPaths(const QStringList& paths) {
+  if (!Begin()) return;
+  QStringList absolute;
+  for (const QString& p : paths)
+    absolute.push_back(QDir::toNativeSeparators(QFileInfo(p).absoluteFilePath()));
+  chosenFiles_ = SortedPaths(absolute);
+  ReadChosenFiles();
+}
+
+void LoadCommand::ReadChosenFiles() {
+  loading_ = true;
+  aborted_ = false;
+  ProgressWindow progress(window_);
+  progress.show();
+  LetEventsRun();
+
+  const QStringList files = chosenFiles_;
+  ViewFeed feed(window_->LogView(), window_->PayloadHexView(), window_->PayloadTextView());
+  feed_ = &feed;
+  for (int i = 0; i < files.size() && !aborted_; ++i) {
+    const QString& path = files[i];
+    window_->SetCurrentInputPath(path);
+    window_->SetStatus(path);
+    progress.ShowFile(path, i + 1, static_cast<int>(files.size()));
+    LetEventsRun();
+    if (aborted_) break;
+
+    window_->setCursor(Qt::BusyCursor);
+    LoadKissFile(std::filesystem::path(QFile::encodeName(path).toStdString()), window_->State(),
+                 &feed);
+    feed.Flush(true);  // views out of sight get theirs at the end
+
+    window_->unsetCursor();
+    window_->Panel()->Selector(kSelectedAfterEachFile)->setChecked(true);
+    window_->SelectParameter(kSelectedAfterEachFile);
+    LetEventsRun();
+  }
+
+  feed.Flush(false);
+  feed_ = nullptr;
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    const RecordStore& store = window_->State().Store(type);
+    QString line = QStringLiteral("type %1: %2").arg(type).arg(store.Count());
+    if (store.Dropped() > 0) line += QStringLiteral(" (%1 kept)").arg(store.StoredCount());
+    window_->SummaryList()->addItem(line);
+  }
+  progress.close();
+  loading_ = false;
+  emit Finished();
+}
+
+}  // namespace kestrova

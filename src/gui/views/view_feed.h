@@ -1,0 +1,51 @@
+// Feeds what the reader reports into the debug and payload views: collected per file and
+// appended in one go, held back while a view cannot be seen, and kept within each view's
+// limit (the newest lines or characters stay).
+#pragma once
+
+#include <string>
+
+#include "kiss/kiss_reader.h"
+#include "text/line_buffer.h"
+
+class QPlainTextEdit;
+class QString;
+
+namespace kestrova {
+
+/// The newest lines the debug view and the payload hex view keep, and the characters of
+/// the payload text view. A full debug view holds some 30 million characters.
+inline constexpr int kLogViewMaxLines = 100000;
+inline constexpr std::size_t kLogViewMaxBytes = 64u << 20;
+inline constexpr int kPayloadHexMaxLines = 10000;
+inline constexpr int kPayloadTextMaxChars = 100000;
+
+/// Appends `lines` (one or more, without a final line end) to `view`, then removes the
+/// oldest lines beyond `maxLines`.
+void AppendLinesCapped(QPlainTextEdit* view, const QString& lines, int maxLines);
+/// Appends `text` to the last line of `view` without a line break, then removes the oldest
+/// characters beyond `maxChars`.
+void AppendRunOnCapped(QPlainTextEdit* view, const QString& text, int maxChars);
+
+class ViewFeed : public ReaderSink {
+ public:
+  ViewFeed(QPlainTextEdit* logView, QPlainTextEdit* hexView, QPlainTextEdit* textView)
+      : logView_(logView), hexView_(hexView), textView_(textView) {}
+
+  void OnLogLine(std::string_view line) override { log_.Append(line); }
+  void OnPayloadFrame(std::string_view hex, std::string_view text) override;
+
+  /// Appends what was collected to the views; with `visibleOnly`, only to views that can
+  /// be seen now, the others keep theirs for later.
+  void Flush(bool visibleOnly);
+
+ private:
+  QPlainTextEdit* logView_;
+  QPlainTextEdit* hexView_;
+  QPlainTextEdit* textView_;
+  BoundedLineBuffer log_{kLogViewMaxLines, kLogViewMaxBytes};
+  BoundedLineBuffer payloadHex_{kPayloadHexMaxLines, kLogViewMaxBytes};
+  std::string payloadText_;
+};
+
+}  // namespace kestrova
