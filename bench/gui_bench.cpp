@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timings of the desktop program, offscreen: loads through the loading command and chart
 // drawings with their painting. Run by hand in a Release build (see CMakeLists.txt).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding speed of the core reader over an in-memory KISS image of N beacons of all five
 // types (with a receive-time frame before every frame and AISTECHSAT-2 payload frames, as
 // the demo recording has them), beside a plain memchr scan for FEND over the same bytes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules and the Debian package.
 #
 #   cmake --install build/release --prefix ~/.local     # or /usr/local (the default)

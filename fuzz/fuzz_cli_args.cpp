@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary command lines for kestrova-cli: the input split at NUL bytes into arguments.
 //
 // Each run works in an empty temporary folder that holds two small KISS files, a.kss and

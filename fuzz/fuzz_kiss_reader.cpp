@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes through the KISS reader and every beacon decoder.
 //
 // Input: byte 0 holds flags, bytes 1-2 where the bytes are cut into two chunks, the rest

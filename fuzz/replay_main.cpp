@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays a fuzz target's corpus once: every file named, and every file in every folder
 // named, goes through LLVMFuzzerTestOneInput. Under ctest this keeps the corpus (and the
 // inputs that once found faults) passing in every build, with or without clang.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthetic KISS recordings of both spacecraft: housekeeping beacons of all five types,
 // payload frames and receive-time frames, written from simulated values with an encoder
 // of its own (it shares nothing with the decoder, so it can check it).

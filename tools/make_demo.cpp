@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrova-make-demo: writes a synthetic KISS recording of both spacecraft.
 #include <charconv>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrova-cli: the batch decoder for scripts and pipelines.
 #pragma once
 

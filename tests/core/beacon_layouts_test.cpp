@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five beacon layouts, checked against hand-written frames. Every expected value below
 // was worked out by hand from the bytes next to it; nothing is read from the layout tables.
 #include "telemetry/beacon_layouts.h"

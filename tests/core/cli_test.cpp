@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrova-cli end to end on a small recording written from hand-made frames.
 #include "cli.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // conf.ini: line ends, comments, the first "=", blanks, letter case, the last key wins.
 #include "config/conf_ini.h"
 

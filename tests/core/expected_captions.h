@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 187 parameter captions in index order, typed from the program's parameter list, for
 // checks that must not read the catalogue they test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field decoders, AssembleInteger's order of additions, UnixTimeToDate and PadRight.
 #include "telemetry/field_decoders.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The KISS reader: splitting at FEND, one-pass unescaping, the frame buffer, receive times,
 // log lines, beacon and payload tests, long frames, and chunk boundaries.
 #include "kiss/kiss_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number and date texts: the default conversion, "0.00", JSON numbers and the date forms.
 #include "text/number_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter catalogue against the parameter list: captions, groups, units, tabs and
 // formats by index.
 #include "telemetry/parameter_catalogue.h"

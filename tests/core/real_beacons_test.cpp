@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real beacons received from the satellites, decoded through the reader and compared field
 // by field with an independent decoder's reading. The data lies beside the project (see
 // KESTROVA_FIXTURES) and is not part of it; the tests are skipped where it is absent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record stores: 1000 slots, a count that goes on rising, resets that keep the slots.
 #include <gtest/gtest.h>
 

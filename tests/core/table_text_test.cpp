@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of the CSV table and the TLM file, and the names of exported files.
 #include "export/table_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the core tests: hex frames, KISS images, a recording reader sink,
 // scratch folders and a small JSON reader for the reference data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a load brings, Kestrova keeps working: one table of bad inputs, each loaded
 // beside a good recording through the loading command and through kestrova-cli. Every
 // good beacon must still be decoded, nothing may hang or crash, no message box may appear,

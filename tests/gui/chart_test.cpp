@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trend and three-axis charts: what each drawing sets, read back from the Qt Charts
 // objects, the rules behind the category axis, and the chart as the main window drives it.
 #include <QBarSeries>

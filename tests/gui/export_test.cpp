@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exports end to end: a hand-made recording loaded through the loading command, the
 // TLM and CSV files compared byte for byte with files written by hand, the file-name
 // rules, write failures, and the screenshot with both converters.

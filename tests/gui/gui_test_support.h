@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the GUI tests: a main window on a temporary program folder, recordings
 // from the project's generator, loading without the file dialog, a scripted key state.
 #pragma once

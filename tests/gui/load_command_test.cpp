@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Open KISS File" and the other ways in: the dialog's result, the order of reading, cancel
 // and too many files, the summary lines, command line and drop, the views the reader feeds,
 // bad files among good ones, and the demo recording end to end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it starts: layout, captions, menus, conf.ini, the About window.
 #include <QAction>
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter panel, the record browser and the selection: frame caption, backgrounds,
 // the browser's range and position, the value texts and header labels of a record, and
 // the Shift / right-button request for the three-axis chart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kestrova over time and under interruption: 200 loads in a row with everything a user
 // does between them, commands started while a load lets events run, and a full disk.
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from this build tree with CPack, checks its files and control
 # fields, unpacks it into a throwaway root and runs the programs from there.
 # Usage: check_deb.sh CPACK BUILD_DIR PROJECT_VERSION SAMPLE_KSS BUILT_CLI [BUILT_GUI]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Validates the desktop entry, the AppStream metainfo and the MIME type definition, and checks
 # that the three agree with each other and with the project's version.
 # Usage: check_desktop_files.sh PACKAGING_DIR PROJECT_VERSION

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a man page against the program's --help: the usage line, every command and option
 # entry of the help appear in the page, the page lists no command and names no option that the
 # help does not have, and groff formats the page without a warning. With --run-examples, every

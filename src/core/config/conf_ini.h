@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // conf.ini: the optional settings file beside the program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of the CSV table and the TLM snapshot file (Windows-1252, CR LF line ends).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads KISS files: cuts them at FEND, unescapes each frame into the frame buffer, keeps
 // the receive time, logs every other frame, decodes housekeeping beacons and reports
 // payload frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rules of the trend and three-axis charts that do not depend on the chart component.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where each parameter's selector, value box and unit label stand, in twips (1/1440 inch).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beacon header and the byte layouts of the five housekeeping beacon types.
 #pragma once
 

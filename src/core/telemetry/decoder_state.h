@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the reader and the decoders share for the whole run: the frame buffer, the latest
 // receive time and the five record stores.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Big-endian field decoders over the frame buffer, and the small conversions the
 // beacon layouts and the TLM file share.
 #pragma once

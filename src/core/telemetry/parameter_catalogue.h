@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 187 telemetry parameters: caption, unit, beacon type (group), tab and format.
 #pragma once
 

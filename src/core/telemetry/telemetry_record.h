@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One decoded beacon, and the fixed store of 1000 records per beacon type.
 #pragma once
 

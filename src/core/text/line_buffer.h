@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the newest lines of a text within a number of lines and of bytes.
 #pragma once
 

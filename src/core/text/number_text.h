@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers and dates as the panel, the exports and the CLI show them.
 #pragma once
 

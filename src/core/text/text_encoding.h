@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts from frame bytes and the exported files use Windows-1252, one byte a character.
 #pragma once
 

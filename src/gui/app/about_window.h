@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: name, version, the two satellites, a picture and the disclaimer.
 #pragma once
 

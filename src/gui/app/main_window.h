@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the parameter tabs, the chart frame, the record browser, the raw-frame
 // views and the menus. It owns the decoder state and runs the commands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart of the chart frame: the trend of one parameter or an X/Y/Z triple over the
 // records of its store, as bars or lines, one row per record labelled with its receive time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exports of the main window: the TLM snapshot, the CSV table of the type-3 store, and
 // the screenshot with its conversion to PNG.
 #pragma once

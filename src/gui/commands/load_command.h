@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Open KISS File": resets the stores, lets the user choose KISS files, reads them in name
 // order behind a progress window and lists how many beacons of each type are stored.
 #pragma once

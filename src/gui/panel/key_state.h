@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of the Shift key and the right mouse button as the selection asks for it:
 // down now, and gone down since the previous query of the same key.
 #pragma once

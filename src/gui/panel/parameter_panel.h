@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 187 parameter trios (selector, value box, unit label) on the tabs of the main window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's arrangement is given in twips (1/1440 inch, 15 to a pixel at 96 dpi); Qt's
 // high-DPI scaling takes care of other densities.
 #pragma once

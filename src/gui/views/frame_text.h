@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts made from frame bytes (Windows-1252) as the widgets show them: the one place where
 // such bytes become QStrings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds what the reader reports into the debug and payload views: collected per file and
 // appended in one go, held back while a view cannot be seen, and kept within each view's
 // limit (the newest lines or characters stay).
