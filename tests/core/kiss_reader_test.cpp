@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kiss/kiss_writer.h"
 #include "test_support.h"
 
 namespace kestrova {
@@ -402,6 +403,35 @@ TEST(KissReader, ChunkSizeDoesNotMatter) {
   EXPECT_EQ(t2.Values[28], double(0xDBDB));
   EXPECT_EQ(t2.Values[92], double(0xDB));  // offset 159, the frame's last byte is 160
   EXPECT_EQ(whole.Store(5).Slot(1)->Values[185], 0x4141 * 0.1);
+}
+
+// Frames written by the KISS writer read back as the same bytes, escapes and all.
+TEST(KissReader, ReadsWhatTheWriterWrote) {
+  struct FrameSink : ReaderSink {
+    bool WantsLogLines() const override { return false; }
+    bool WantsFrames() const override { return true; }
+    void OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) override {
+      frames.emplace_back(frame.begin(), frame.end());
+      lengths.push_back(length);
+    }
+    std::vector<Bytes> frames;
+    std::vector<std::uint64_t> lengths;
+  } sink;
+  const Bytes data = Hex("00 C0 DB DC DD 41 C0");
+  std::string image;
+  AppendReceiveTimeFrame(image, "2021-03-28 02:03:00");
+  AppendKissFrame(image, data);
+  AppendReceiveTimeFrameMs(image, 1616896980123);
+  DecoderState state;
+  KissReader reader(state, &sink);
+  reader.Feed(reinterpret_cast<const std::uint8_t*>(image.data()), image.size());
+  reader.Finish();
+  ASSERT_EQ(sink.frames.size(), 3u);
+  EXPECT_EQ(sink.frames[0], Cat({Hex("09"), Text("2021-03-28 02:03:00")}));
+  EXPECT_EQ(sink.frames[1], data);
+  EXPECT_EQ(sink.lengths[1], data.size());
+  EXPECT_EQ(sink.frames[2], Hex("09 000001787691F49B"));
+  EXPECT_EQ(state.CurrentRxTimestamp, "2021-03-28 02:03:00");  // the 8-byte form, converted
 }
 
 TEST(KissReader, LogLinesCanBeSwitchedOff) {

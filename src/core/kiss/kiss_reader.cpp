@@ -94,7 +94,11 @@ void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
 }
 
 KissReader::KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target)
-    : state_(state), sink_(sink), target_(target), wantsLog_(sink && sink->WantsLogLines()) {
+    : state_(state),
+      sink_(sink),
+      target_(target),
+      wantsLog_(sink && sink->WantsLogLines()),
+      wantsFrames_(sink && sink->WantsFrames()) {
   frame_.reserve(1024);
 }
 
@@ -169,6 +173,7 @@ void KissReader::EndRun() {
 
 void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total) {
   ++counts_.frames;
+  if (wantsFrames_) sink_->OnFrame({frame, kept}, total);
   // The command byte and the data bytes but the last go to the buffer; the frame's last
   // byte is not copied.
   const auto frameLength = static_cast<std::int64_t>(total - 1);

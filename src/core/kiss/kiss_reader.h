@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ class ReaderSink {
   virtual ~ReaderSink() = default;
   /// Whether OnLogLine is wanted: without it no hex is built for ordinary frames.
   virtual bool WantsLogLines() const { return true; }
+  /// Whether OnFrame is wanted.
+  virtual bool WantsFrames() const { return false; }
+  /// Every frame, receive-time frames included, before it is handled: its unescaped bytes,
+  /// command byte first (at most the first 32 769 of them), and its full length.
+  virtual void OnFrame(std::span<const std::uint8_t> /*frame*/, std::uint64_t /*length*/) {}
   /// "receive time | NNN | HEX" for every frame that is not a receive-time frame; no line end.
   virtual void OnLogLine(std::string_view /*line*/) {}
   /// A payload frame: its hex (as logged) and its 203 characters of text.
@@ -79,6 +85,7 @@ class KissReader {
   ReaderSink* sink_;
   BeaconTarget target_;
   bool wantsLog_;
+  bool wantsFrames_;
   ReadCounts counts_;
   std::vector<std::uint8_t> frame_;  // unescaped bytes of the frame being collected, capped
   std::uint64_t frameTotal_ = 0;     // its full unescaped length
