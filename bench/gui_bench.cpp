@@ -12,13 +12,14 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "demo_recording.h"
-#include "commands/load_command.h"
 #include "chart/telemetry_chart.h"
+#include "commands/load_command.h"
+#include "demo_recording.h"
 
 namespace {
 
 using kestrova::MainWindow;
+using namespace kestrova::test;
 
 QTemporaryDir& Folder() {
   static QTemporaryDir folder;
@@ -65,7 +66,11 @@ void BM_LoadOneFile(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(2 * beacons);
   ReportPeakMemory(state);
 }
-BENCHMARK(BM_LoadOneFile)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LoadOneFile)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 void BM_LoadManyFiles(benchmark::State& state) {
@@ -77,21 +82,25 @@ void BM_LoadManyFiles(benchmark::State& state) {
   for (auto _ : state) Window().Loader()->LoadPaths(paths);
   ReportPeakMemory(state);
 }
-BENCHMARK(BM_LoadManyFiles)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LoadManyFiles)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 // A chart of 1000 rows, drawn and painted.
 void DrawAndPaint(benchmark::State& state, bool triad, bool bars) {
   MainWindow& w = Window();
   w.Loader()->LoadPaths({Recording("type1-1000.kss", 1000, 1)});
-  w.BarCheck()->setChecked(bars);
+  BarChartBox(w)->setChecked(bars);
   for (auto _ : state) {
     if (triad) {
       w.DrawTriadChart(9, 10, 11);
     } else {
       w.DrawTrendChart(9);
     }
-    w.Chart()->grab();
+    Chart(w)->grab();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   ReportPeakMemory(state);

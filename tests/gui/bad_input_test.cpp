@@ -18,12 +18,12 @@
 #include <functional>
 
 #include "commands/export_commands.h"
-#include "gui_test_support.h"
 #include "commands/load_command.h"
+#include "gui_test_support.h"
 #include "panel/parameter_panel.h"
 
 using namespace kestrova;
-using kestrova::test::WindowFixture;
+using namespace kestrova::test;
 
 namespace {
 
@@ -247,7 +247,7 @@ class BadInputTest : public QObject {
       test::ModalCloser closer;
       f.window->Loader()->LoadPaths(files);
       QVERIFY2(closer.texts.isEmpty(), qPrintable(closer.texts.join(" | ")));
-      QListWidget* summary = f.window->SummaryList();
+      QListWidget* summary = SummaryList(*f.window);
       QCOMPARE(summary->count(), 5);
       for (int t = 0; t < 5; ++t) {
         QString line = QString("type %1: %2").arg(t + 1).arg(expected[t]);
@@ -256,12 +256,12 @@ class BadInputTest : public QObject {
       }
       QCOMPARE(f.window->CurrentInputPath(), QDir::toNativeSeparators(dir.filePath("zz-good.kss")));
       // The panel shows record 1 and the exports still work.
-      QVERIFY(!f.window->Panel()->ValueBox(9)->text().isEmpty());
+      QVERIFY(!Panel(*f.window)->ValueBox(9)->text().isEmpty());
       f.window->Exports()->WriteTlmFile();
-      QVERIFY2(f.window->StatusLine()->text().endsWith("has been written"),
-               qPrintable(f.window->StatusLine()->text()));
+      QVERIFY2(StatusLine(*f.window)->text().endsWith("has been written"),
+               qPrintable(StatusLine(*f.window)->text()));
       f.window->Exports()->WriteCsvFile();
-      QVERIFY(f.window->StatusLine()->text().endsWith("has been written"));
+      QVERIFY(StatusLine(*f.window)->text().endsWith("has been written"));
     }
 
     // The batch decoder, in at most 100 MB of address space where no sanitizer needs more.
@@ -289,9 +289,9 @@ class BadInputTest : public QObject {
                                test::Kiss({test::ReceiveTimeFrame(QByteArray(5, '\xE9')), beacon}));
     WindowFixture f;
     f.window->Loader()->LoadPaths({path});
-    QCOMPARE(f.window->Panel()->ValueBox(128)->text(), QString("NaN"));
-    QCOMPARE(f.window->Panel()->ValueBox(129)->text(), QString("Infinity"));
-    QCOMPARE(f.window->Panel()->ValueBox(130)->text(), QString("-Infinity"));
+    QCOMPARE(Panel(*f.window)->ValueBox(128)->text(), QString("NaN"));
+    QCOMPARE(Panel(*f.window)->ValueBox(129)->text(), QString("Infinity"));
+    QCOMPARE(Panel(*f.window)->ValueBox(130)->text(), QString("-Infinity"));
     QCOMPARE(test::LabelText(*f.window, "Label3"),
              QString::fromUtf8(
                  "time span: \u00E9\u00E9\u00E9\u00E9\u00E9 -> \u00E9\u00E9\u00E9\u00E9\u00E9"));

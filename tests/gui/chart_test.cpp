@@ -18,14 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "gui_test_support.h"
-#include "presentation/chart_rules.h"
-#include "panel/parameter_panel.h"
 #include "chart/telemetry_chart.h"
+#include "gui_test_support.h"
+#include "panel/parameter_panel.h"
+#include "presentation/chart_rules.h"
 
 using namespace kestrova;
-using kestrova::test::ScriptedKeys;
-using kestrova::test::WindowFixture;
+using namespace kestrova::test;
 
 namespace {
 
@@ -415,13 +414,13 @@ class ChartTest : public QObject {
     for (const TelemetryRecord& r : rows) *store.Append() = r;
 
     keys.Press(TrackedKey::kShift);
-    w.Panel()->Selector(kMagX + 1)->click();
-    TelemetryChart& chart = *w.Chart();
+    Panel(w)->Selector(kMagX + 1)->click();
+    TelemetryChart& chart = *Chart(w);
     QCOMPARE(chart.settings().seriesCount, 3);
     QCOMPARE(chart.settings().legendTexts, kMagCaptions);
 
-    QTest::mouseClick(w.BarCheck(), Qt::LeftButton);
-    QVERIFY(!w.BarCheck()->isChecked());
+    QTest::mouseClick(BarChartBox(w), Qt::LeftButton);
+    QVERIFY(!BarChartBox(w)->isChecked());
     QCOMPARE(chart.settings().seriesCount, 1);
     QCOMPARE(chart.settings().legendTexts, QStringList{kMagCaptions[1]});
     QCOMPARE(Lines(chart).size(), 1);
@@ -431,8 +430,8 @@ class ChartTest : public QObject {
     QCOMPARE(points.size(), 30);
     for (int r = 0; r < 30; ++r) QCOMPARE(points[r], QPointF(r, ValueOf(r, 1)));  // parameter 10
 
-    QTest::mouseClick(w.BarCheck(), Qt::LeftButton);
-    QVERIFY(w.BarCheck()->isChecked());
+    QTest::mouseClick(BarChartBox(w), Qt::LeftButton);
+    QVERIFY(BarChartBox(w)->isChecked());
     QCOMPARE(BarSets(chart).size(), 1);
     QCOMPARE(BarSets(chart)[0]->pen().widthF(), 1.0);
     QCOMPARE(BarSets(chart)[0]->at(29), ValueOf(29, 1));
@@ -472,9 +471,9 @@ class ChartTest : public QObject {
       }
     }
     w.SelectParameter(index);  // no load runs: drawn at once
-    QCOMPARE(w.Chart()->settings().rowCount, rows);
-    QCOMPARE(w.Chart()->settings().rowLabels, ExpectedLabels(rows));
-    const QList<QBarSet*> sets = BarSets(*w.Chart());
+    QCOMPARE(Chart(w)->settings().rowCount, rows);
+    QCOMPARE(Chart(w)->settings().rowLabels, ExpectedLabels(rows));
+    const QList<QBarSet*> sets = BarSets(*Chart(w));
     QCOMPARE(sets.size(), 1);
     QCOMPARE(sets[0]->count(), rows);
     const int type = GroupOf(index);
@@ -492,14 +491,14 @@ class ChartTest : public QObject {
     }
     QCOMPARE(w.State().Store(1).Count(), 1234);
     w.SelectParameter(kMagX);
-    QCOMPARE(w.Chart()->settings().rowCount, 1000);
-    QCOMPARE(w.Chart()->settings().labelSpacing, std::optional<std::int64_t>(20));
-    QCOMPARE(BarSets(*w.Chart()).value(0)->count(), 1000);
-    QCOMPARE(BarSets(*w.Chart()).value(0)->at(999), 999.0);
+    QCOMPARE(Chart(w)->settings().rowCount, 1000);
+    QCOMPARE(Chart(w)->settings().labelSpacing, std::optional<std::int64_t>(20));
+    QCOMPARE(BarSets(*Chart(w)).value(0)->count(), 1000);
+    QCOMPARE(BarSets(*Chart(w)).value(0)->at(999), 999.0);
     keys.Press(TrackedKey::kRightButton);
     w.SelectParameter(kMagX + 2);
-    QCOMPARE(w.Chart()->settings().rowCount, 1000);
-    QCOMPARE(w.Chart()->settings().labelSpacing, std::optional<std::int64_t>(25));
+    QCOMPARE(Chart(w)->settings().rowCount, 1000);
+    QCOMPARE(Chart(w)->settings().labelSpacing, std::optional<std::int64_t>(25));
   }
 };
 

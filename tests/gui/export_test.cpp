@@ -19,11 +19,11 @@
 #include <QtTest>
 
 #include "commands/export_commands.h"
-#include "gui_test_support.h"
 #include "commands/load_command.h"
+#include "gui_test_support.h"
 
 using namespace kestrova;
-using kestrova::test::WindowFixture;
+using namespace kestrova::test;
 
 namespace {
 
@@ -128,9 +128,9 @@ class ExportTest : public QObject {
   void noInputFile() {
     WindowFixture f;
     f.window->Exports()->WriteTlmFile();
-    QCOMPARE(f.window->StatusLine()->text(), QString("no input file"));
+    QCOMPARE(StatusLine(*f.window)->text(), QString("no input file"));
     f.window->Exports()->WriteCsvFile();
-    QCOMPARE(f.window->StatusLine()->text(), QString("no input file"));
+    QCOMPARE(StatusLine(*f.window)->text(), QString("no input file"));
     QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), QStringList());
   }
 
@@ -140,12 +140,12 @@ class ExportTest : public QObject {
 
     f.window->Exports()->WriteTlmFile();
     const QString tlm = f.folder.filePath("pass1.tlm");
-    QCOMPARE(f.window->StatusLine()->text(), QDir::toNativeSeparators(tlm) + " has been written");
+    QCOMPARE(StatusLine(*f.window)->text(), QDir::toNativeSeparators(tlm) + " has been written");
     QCOMPARE(ReadAll(tlm), ReadAll(ExpectedFile("expected.tlm")));
 
     f.window->Exports()->WriteCsvFile();
     const QString csv = f.folder.filePath("pass1.csv");
-    QCOMPARE(f.window->StatusLine()->text(), QDir::toNativeSeparators(csv) + " has been written");
+    QCOMPARE(StatusLine(*f.window)->text(), QDir::toNativeSeparators(csv) + " has been written");
     QCOMPARE(ReadAll(csv), ReadAll(ExpectedFile("expected.csv")));
 
     // Writing again gives the same file and the same status.
@@ -189,7 +189,7 @@ class ExportTest : public QObject {
     LoadFixture(f, input);
     f.window->Exports()->WriteTlmFile();
     const QString expected = QDir::toNativeSeparators(f.folder.filePath(tlm));
-    QCOMPARE(f.window->StatusLine()->text(), expected + " has been written");
+    QCOMPARE(StatusLine(*f.window)->text(), expected + " has been written");
     QVERIFY(QFileInfo::exists(expected));
   }
 
@@ -205,7 +205,7 @@ class ExportTest : public QObject {
       QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     }
     f.window->Exports()->WriteTlmFile();
-    const QString status = f.window->StatusLine()->text();
+    const QString status = StatusLine(*f.window)->text();
     if (mounted) QProcess::execute("umount", {folder});
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(status.startsWith(QDir::toNativeSeparators(folder + "/pass1.tlm") +
@@ -220,7 +220,7 @@ class ExportTest : public QObject {
     QVERIFY(QDir().mkpath(f.folder.filePath("pass1.csv")));
     LoadFixture(f);
     f.window->Exports()->WriteCsvFile();
-    QVERIFY(f.window->StatusLine()->text().contains("could not be written"));
+    QVERIFY(StatusLine(*f.window)->text().contains("could not be written"));
     QVERIFY(QFileInfo(f.folder.filePath("pass1.csv")).isDir());
   }
 
@@ -254,31 +254,31 @@ class ExportTest : public QObject {
     f.window->Exports()->SetConverterProgram(f.folder.filePath("no-such-converter"));
     LoadFixture(f);
     QSignalSpy converted(f.window->Exports(), &ExportCommands::ScreenshotConverted);
-    f.window->ScreenshotButton()->click();
+    ScreenshotButton(*f.window)->click();
     QVERIFY(converted.wait(10000));
     QCOMPARE(converted.front().front().toBool(), true);
     const QString png = shots.filePath("pass1.png");
-    QCOMPARE(f.window->StatusLine()->text(), png + " converted and saved");
+    QCOMPARE(StatusLine(*f.window)->text(), png + " converted and saved");
     QVERIFY(!QFileInfo::exists(shots.filePath("pass1.bmp")));  // -D: the BMP goes
-    QVERIFY(f.window->ScreenshotButton()->isVisible());
-    QVERIFY(f.window->BarCheck()->isVisible());
+    QVERIFY(ScreenshotButton(*f.window)->isVisible());
+    QVERIFY(BarChartBox(*f.window)->isVisible());
 
     QImage image(png);
-    QCOMPARE(image.size(), f.window->ClientArea()->size());
+    QCOMPARE(image.size(), ClientArea(*f.window)->size());
     QVERIFY(image.colorCount() > 0 && image.colorCount() <= 256);
     // The window grey is transparent, e.g. between the tabs and the header labels...
     QCOMPARE(qAlpha(image.pixel(400, 412)), 0);
     // ...and where the hidden "S" button stood.
-    const QRect button = f.window->ScreenshotButton()->geometry();
+    const QRect button = ScreenshotButton(*f.window)->geometry();
     for (int y = button.top(); y <= button.bottom(); ++y) {
       for (int x = button.left(); x <= button.right(); ++x) {
         QCOMPARE(qAlpha(image.pixel(x, y)), 0);
       }
     }
     // The "B" box was hidden too: its place shows what lies beneath it.
-    const QRect box = f.window->BarCheck()->geometry().translated(
-        f.window->BarCheck()->parentWidget()->mapTo(f.window->ClientArea(), QPoint()));
-    const QImage shown = f.window->ClientArea()->grab().toImage().copy(box);
+    const QRect box = BarChartBox(*f.window)->geometry().translated(
+        BarChartBox(*f.window)->parentWidget()->mapTo(ClientArea(*f.window), QPoint()));
+    const QImage shown = ClientArea(*f.window)->grab().toImage().copy(box);
     QVERIFY(image.copy(box).convertToFormat(QImage::Format_RGB32) !=
             shown.convertToFormat(QImage::Format_RGB32));
   }
@@ -298,13 +298,13 @@ class ExportTest : public QObject {
     f.window->Exports()->SetConverterProgram(script);
     LoadFixture(f);
     QSignalSpy converted(f.window->Exports(), &ExportCommands::ScreenshotConverted);
-    f.window->ScreenshotButton()->click();
+    ScreenshotButton(*f.window)->click();
     QVERIFY(converted.wait(10000));
     const QString picture = imageFolder + "pass1.bmp";
     QCOMPARE(QString::fromUtf8(ReadAll(log)).split('\n', Qt::SkipEmptyParts),
              QStringList({"-out", "png", "-transpcolor", "240", "240", "240", "-colors", "256",
                           "-quiet", "-D", picture}));
-    QCOMPARE(f.window->StatusLine()->text(), imageFolder + "pass1.png converted and saved");
+    QCOMPARE(StatusLine(*f.window)->text(), imageFolder + "pass1.png converted and saved");
   }
 
   void neitherConverterWorks() {
@@ -316,21 +316,21 @@ class ExportTest : public QObject {
     MessageBoxWatcher watcher;
     watcher.Arm();
     QSignalSpy converted(f.window->Exports(), &ExportCommands::ScreenshotConverted);
-    f.window->ScreenshotButton()->click();
+    ScreenshotButton(*f.window)->click();
     QVERIFY(converted.wait(10000));
     QCOMPARE(converted.front().front().toBool(), false);
     QTRY_COMPARE(watcher.text, QString("nconvert.exe not found"));
     QCOMPARE(watcher.title, QString("Error"));
     QCOMPARE(watcher.icon, QMessageBox::Information);
-    QVERIFY(!f.window->StatusLine()->text().contains("converted and saved"));
+    QVERIFY(!StatusLine(*f.window)->text().contains("converted and saved"));
     QVERIFY(QFileInfo::exists(shots.filePath("pass1.bmp")));  // the picture stays
   }
 
   void screenshotBeforeAnyLoad() {
     QTemporaryDir shots;
     WindowFixture f("IMAGE_PATH=" + shots.path().toUtf8() + "/");
-    f.window->ScreenshotButton()->click();
-    const QString status = f.window->StatusLine()->text();
+    ScreenshotButton(*f.window)->click();
+    const QString status = StatusLine(*f.window)->text();
     QVERIFY2(status.contains("could not be written") && !status.contains("saved"),
              qPrintable(status));
     QCOMPARE(QDir(shots.path()).entryList(QDir::Files), QStringList());

@@ -91,6 +91,26 @@ QString LabelText(const MainWindow& window, const char* name) {
   return label ? label->text() : QStringLiteral("<no label %1>").arg(name);
 }
 
+ParameterPanel* Panel(const MainWindow& window) {
+  auto* panel = window.findChild<ParameterPanel*>();
+  if (!panel) qFatal("the window has no parameter panel");
+  return panel;
+}
+TelemetryChart* Chart(const MainWindow& w) { return Child<TelemetryChart>(w, "MSChart1"); }
+QScrollBar* RecordBrowser(const MainWindow& w) { return Child<QScrollBar>(w, "HScroll1"); }
+QLineEdit* StatusLine(const MainWindow& w) { return Child<QLineEdit>(w, "Text4"); }
+QLineEdit* RecordCounter(const MainWindow& w) { return Child<QLineEdit>(w, "Text2"); }
+QCheckBox* BarChartBox(const MainWindow& w) { return Child<QCheckBox>(w, "Check1"); }
+QPushButton* ScreenshotButton(const MainWindow& w) { return Child<QPushButton>(w, "Command1"); }
+QGroupBox* ChartFrame(const MainWindow& w) { return Child<QGroupBox>(w, "Frame1"); }
+QWidget* ClientArea(const MainWindow& w) { return Child<QWidget>(w, "Form1"); }
+QPlainTextEdit* FrameLogView(const MainWindow& w) { return Child<QPlainTextEdit>(w, "Text5"); }
+QPlainTextEdit* PayloadHexView(const MainWindow& w) { return Child<QPlainTextEdit>(w, "Text3"); }
+QPlainTextEdit* PayloadTextView(const MainWindow& w) { return Child<QPlainTextEdit>(w, "Text6"); }
+QListWidget* SummaryList(const MainWindow& w) { return Child<QListWidget>(w, "List1"); }
+QTabWidget* Tabs(const MainWindow& w) { return Child<QTabWidget>(w, "SSTab1"); }
+AboutWindow* About(const MainWindow& w) { return w.findChild<AboutWindow*>("Info"); }
+
 ModalCloser::ModalCloser() {
   timer_.setInterval(10);
   connect(&timer_, &QTimer::timeout, this, [this] {

@@ -4,18 +4,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QList>
+#include <QListWidget>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
 #include <memory>
 
+#include "app/about_window.h"
 #include "app/main_window.h"
+#include "chart/telemetry_chart.h"
 #include "demo_recording.h"
 #include "panel/key_state.h"
+#include "panel/parameter_panel.h"
 
 namespace kestrova::test {
 
@@ -64,6 +75,32 @@ QByteArray Kiss(const QList<QByteArray>& frames);
 
 /// The text of the window's label `name` (e.g. "Label3").
 QString LabelText(const MainWindow& window, const char* name);
+
+/// The window's child of type T named `name`; the test fails (aborts) when there is none.
+template <typename T>
+T* Child(const MainWindow& window, const char* name) {
+  T* child = window.findChild<T*>(name);
+  if (!child) qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+  return child;
+}
+
+// The window's controls, found by the names automation knows them by.
+ParameterPanel* Panel(const MainWindow& window);
+TelemetryChart* Chart(const MainWindow& window);
+QScrollBar* RecordBrowser(const MainWindow& window);
+QLineEdit* StatusLine(const MainWindow& window);
+QLineEdit* RecordCounter(const MainWindow& window);
+QCheckBox* BarChartBox(const MainWindow& window);
+QPushButton* ScreenshotButton(const MainWindow& window);
+QGroupBox* ChartFrame(const MainWindow& window);
+QWidget* ClientArea(const MainWindow& window);
+QPlainTextEdit* FrameLogView(const MainWindow& window);
+QPlainTextEdit* PayloadHexView(const MainWindow& window);
+QPlainTextEdit* PayloadTextView(const MainWindow& window);
+QListWidget* SummaryList(const MainWindow& window);
+QTabWidget* Tabs(const MainWindow& window);
+/// The About window while it is open, else nullptr.
+AboutWindow* About(const MainWindow& window);
 
 /// While it lives, closes every modal window as soon as it is shown (a message box with its
 /// default button) and notes the texts of message boxes.

@@ -23,9 +23,9 @@
 #include <QtTest>
 #include <functional>
 
+#include "chart/telemetry_chart.h"
 #include "gui_test_support.h"
 #include "panel/parameter_panel.h"
-#include "chart/telemetry_chart.h"
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -101,7 +101,7 @@ QStringList Lines(const QPlainTextEdit* view) {
 
 QStringList Summary(const MainWindow& w) {
   QStringList lines;
-  for (int i = 0; i < w.SummaryList()->count(); ++i) lines << w.SummaryList()->item(i)->text();
+  for (int i = 0; i < SummaryList(w)->count(); ++i) lines << SummaryList(w)->item(i)->text();
   return lines;
 }
 
@@ -119,7 +119,7 @@ QList<double> BootCounts(const MainWindow& w) {
 
 bool AllValueBoxesEmpty(const MainWindow& w) {
   for (int i = 0; i < kParameterCount; ++i) {
-    if (!w.Panel()->ValueBox(i)->text().isEmpty()) return false;
+    if (!Panel(w)->ValueBox(i)->text().isEmpty()) return false;
   }
   return true;
 }
@@ -199,19 +199,19 @@ class LoadCommandTest : public QObject {
     const QString b = p.Write("b.kss", Type1File(1, 2));
     const QString a = p.Write("A.kss", Type1File(1, 1));
     const QString c = p.Write("c.kss", Type1File(2, 3));
-    w.Panel()->Selector(15)->click();
+    Panel(w)->Selector(15)->click();
 
     LoadThroughDialog(w, {b, a, c});
     QCOMPARE(w.Loader()->ChosenFiles(), QStringList({a, b, c}));
     QCOMPARE(BootCounts(w), QList<double>({1, 2, 3, 4}));
     QCOMPARE(w.CurrentInputPath(), c);
-    QCOMPARE(w.StatusLine()->text(), c);
+    QCOMPARE(StatusLine(w)->text(), c);
     QCOMPARE(Summary(w), SummaryOf({4, 0, 0, 0, 0}));
     QCOMPARE(w.SelectedParameter(), 9);
-    QVERIFY(w.Panel()->Selector(9)->isChecked());
-    QCOMPARE(w.Counter()->text(), QString("#1 / 4"));
-    QCOMPARE(w.Chart()->settings().rowCount, 4);
-    QCOMPARE(w.Chart()->settings().legendTexts, QStringList{"Magnetic Field X"});
+    QVERIFY(Panel(w)->Selector(9)->isChecked());
+    QCOMPARE(RecordCounter(w)->text(), QString("#1 / 4"));
+    QCOMPARE(Chart(w)->settings().rowCount, 4);
+    QCOMPARE(Chart(w)->settings().legendTexts, QStringList{"Magnetic Field X"});
     QVERIFY(!w.Loader()->Loading());
 
     LoadThroughDialog(w, {a});  // one file: the list holds exactly its path
@@ -254,7 +254,7 @@ class LoadCommandTest : public QObject {
     QCOMPARE(Summary(w), SummaryOf({0, 0, 0, 0, 0}));
     QVERIFY(AllValueBoxesEmpty(w));
     QCOMPARE(w.CurrentInputPath(), QString());
-    QCOMPARE(w.StatusLine()->text(), QString());
+    QCOMPARE(StatusLine(w)->text(), QString());
     QVERIFY(w.Loader()->ChosenFiles().isEmpty());
   }
 
@@ -269,17 +269,17 @@ class LoadCommandTest : public QObject {
     const QString b = p.Write("b.kss", Kiss(type2));
     LoadThroughDialog(w, {a, b});
     QCOMPARE(Summary(w), SummaryOf({2, 3, 0, 0, 0}));
-    QCOMPARE(w.Panel()->ValueBox(1)->text(), QString("1"));
+    QCOMPARE(Panel(w)->ValueBox(1)->text(), QString("1"));
 
     p.Write("a.kss", Type1File(4, 11));
-    w.Panel()->Selector(5)->setText("changed");
+    Panel(w)->Selector(5)->setText("changed");
     struct AtDialog {
       std::int64_t count1 = -1;
       bool boxesEmpty = false;
       QString caption5;
     } seen;
     w.Loader()->SetFileChooser([&](QWidget*) {
-      seen = {w.State().Store(1).Count(), AllValueBoxesEmpty(w), w.Panel()->Selector(5)->text()};
+      seen = {w.State().Store(1).Count(), AllValueBoxesEmpty(w), Panel(w)->Selector(5)->text()};
       return DialogResult{DialogResult::Outcome::kCancelled, {}};
     });
     w.Loader()->Run();
@@ -325,13 +325,13 @@ class LoadCommandTest : public QObject {
     const QString path =
         p.Write("quiet.kss",
                 Kiss({ReceiveTimeFrame("2021-03-04 05:06:07"), QByteArray("\x00\x41\x42\x43", 4)}));
-    w.Panel()->Selector(20)->click();
+    Panel(w)->Selector(20)->click();
     LoadThroughDialog(w, {path});
     QCOMPARE(w.CurrentInputPath(), path);
-    QCOMPARE(w.StatusLine()->text(), path);
+    QCOMPARE(StatusLine(w)->text(), path);
     QCOMPARE(w.SelectedParameter(), 9);
-    QVERIFY(w.Panel()->Selector(9)->isChecked());
-    QCOMPARE(w.Counter()->text(), QString("#1 / 0"));
+    QVERIFY(Panel(w)->Selector(9)->isChecked());
+    QCOMPARE(RecordCounter(w)->text(), QString("#1 / 0"));
     QCOMPARE(Summary(w), SummaryOf({0, 0, 0, 0, 0}));
   }
 
@@ -396,15 +396,15 @@ class LoadCommandTest : public QObject {
     LoadThroughDialog(w, {second});
 
     QCOMPARE(LogLine(rx1, shortFrame), QString("2021-03-04 05:06:07 | 003 | 004142"));
-    QCOMPARE(Lines(w.LogView()),
+    QCOMPARE(Lines(FrameLogView(w)),
              QStringList({LogLine(rx1, shortFrame), LogLine(rx1, digits), LogLine(rx2, beacon),
                           LogLine(rx2, payloadA), LogLine(rx2, payloadB)}));
-    QCOMPARE(Lines(w.PayloadHexView()),
+    QCOMPARE(Lines(PayloadHexView(w)),
              QStringList({QString::fromLatin1(payloadA.left(203).toHex().toUpper()),
                           QString::fromLatin1(payloadB.left(203).toHex().toUpper())}));
     const QString text = PayloadText(payloadA) + PayloadText(payloadB);
     QCOMPARE(text.size(), 406);
-    QCOMPARE(w.PayloadTextView()->toPlainText(), text);
+    QCOMPARE(PayloadTextView(w)->toPlainText(), text);
   }
 
   // While the debug tab is out of sight its lines wait; shown during a load, it gets them
@@ -420,15 +420,15 @@ class LoadCommandTest : public QObject {
       if (!w.Loader()->Loading() || w.State().Store(1).Count() != 1 || !shownLines.isEmpty()) {
         return;
       }
-      hiddenLines = Lines(w.LogView());
-      w.Tabs()->setCurrentIndex(5);
-      shownLines = Lines(w.LogView());
+      hiddenLines = Lines(FrameLogView(w));
+      Tabs(w)->setCurrentIndex(5);
+      shownLines = Lines(FrameLogView(w));
       w.Loader()->Run();
     });
     LoadThroughDialog(w, {a, b});
     QVERIFY(hiddenLines.isEmpty());
     QCOMPARE(shownLines, QStringList{LogLine({}, Type1(1))});
-    QCOMPARE(Lines(w.LogView()),
+    QCOMPARE(Lines(FrameLogView(w)),
              QStringList({LogLine({}, Type1(1)), LogLine({}, Type1(2)), LogLine({}, Type1(3))}));
     QCOMPARE(Summary(w), SummaryOf({3, 0, 0, 0, 0}));
   }
@@ -456,15 +456,15 @@ class LoadCommandTest : public QObject {
     const QByteArray image = Kiss(frames);
     LoadThroughDialog(w, {p.Write("long.kss", image)});
 
-    const QTextDocument* log = w.LogView()->document();
+    const QTextDocument* log = FrameLogView(w)->document();
     QCOMPARE(log->blockCount(), 100000);
     // 110 015 lines came; the first 10 015 (all short frames) are gone.
     QCOMPARE(log->firstBlock().text(), LogLine({}, shortFrame(10015)));
     QCOMPARE(log->lastBlock().text(), LogLine({}, frames.back()));
-    const QTextDocument* hex = w.PayloadHexView()->document();  // the last byte is not shown
+    const QTextDocument* hex = PayloadHexView(w)->document();  // the last byte is not shown
     QCOMPARE(hex->blockCount(), 10000);
     QCOMPARE(hex->lastBlock().text(), QString(frames.back().left(203).toHex().toUpper()));
-    QCOMPARE(w.PayloadTextView()->toPlainText(), allText.right(100000));
+    QCOMPARE(PayloadTextView(w)->toPlainText(), allText.right(100000));
   }
 
   // Empty, missing, unreadable, random and oversized files among good ones: the good ones
@@ -503,13 +503,13 @@ class LoadCommandTest : public QObject {
     LoadThroughDialog(w, {p.Write("many.kss", Type1File(1234, 1))});
     QCOMPARE(Summary(w), QStringList({"type 1: 1234 (1000 kept)", "type 2: 0", "type 3: 0",
                                       "type 4: 0", "type 5: 0"}));
-    QCOMPARE(w.Browser()->maximum(), 1000);
-    QCOMPARE(w.Counter()->text(), QString("#1 / 1000"));
+    QCOMPARE(RecordBrowser(w)->maximum(), 1000);
+    QCOMPARE(RecordCounter(w)->text(), QString("#1 / 1000"));
     QCOMPARE(LabelText(w, "Label3"),
              QString("time span: 2021-03-04 00:00:01 -> 2021-03-04 00:16:40"));  // 1000 s
-    QCOMPARE(w.Chart()->settings().rowCount, 1000);
-    w.Browser()->setValue(1000);
-    QCOMPARE(w.Panel()->ValueBox(1)->text(), QString("1000"));
+    QCOMPARE(Chart(w)->settings().rowCount, 1000);
+    RecordBrowser(w)->setValue(1000);
+    QCOMPARE(Panel(w)->ValueBox(1)->text(), QString("1000"));
   }
 
   // The chart of a load is drawn when it ends, from the stores as they then stand.
@@ -525,9 +525,9 @@ class LoadCommandTest : public QObject {
     connect(w.Loader(), &LoadCommand::Finished, this, [&] { ++finished; });
     LoadThroughDialog(w, paths);
     QCOMPARE(finished, 1);
-    QCOMPARE(w.Chart()->settings().rowCount, 36);
-    QCOMPARE(w.Chart()->settings().rowLabels.back(), QString("00:00:36"));
-    QCOMPARE(w.Chart()->chart()->series().size(), 1);
+    QCOMPARE(Chart(w)->settings().rowCount, 36);
+    QCOMPARE(Chart(w)->settings().rowLabels.back(), QString("00:00:36"));
+    QCOMPARE(Chart(w)->chart()->series().size(), 1);
   }
 
   // The demo recording, checked against the generator that wrote it and against bytes of
@@ -550,9 +550,9 @@ class LoadCommandTest : public QObject {
     std::array<int, 5> counts{};
     for (int k = 0; k < 5; ++k) counts[k] = static_cast<int>(stats.beacons[k]);
     QCOMPARE(Summary(w), SummaryOf(counts));
-    QCOMPARE(w.Counter()->text(), QStringLiteral("#1 / %1").arg(counts[0]));
-    QCOMPARE(w.Chart()->settings().rowCount, counts[0]);
-    QCOMPARE(w.Chart()->settings().rowLabels.front(), QString("09:12:05"));
+    QCOMPARE(RecordCounter(w)->text(), QStringLiteral("#1 / %1").arg(counts[0]));
+    QCOMPARE(Chart(w)->settings().rowCount, counts[0]);
+    QCOMPARE(Chart(w)->settings().rowLabels.front(), QString("09:12:05"));
 
     // The first type-1 beacon, bytes after the frame's command byte at file offset 0x17.
     const std::pair<int, const char*> values[] = {
@@ -567,16 +567,16 @@ class LoadCommandTest : public QObject {
         {158, "9.98866271972656"},  // first type 5, 31-34: 41 1F D1 90
     };
     for (const auto& [index, text] : values) {
-      QCOMPARE(w.Panel()->ValueBox(index)->text(), QString(text));
+      QCOMPARE(Panel(w)->ValueBox(index)->text(), QString(text));
     }
     // The first type-5 beacon: spacecraft word 04 11, on-board day 48 94 and
     // milliseconds 01 FA 5B 34.
     QCOMPARE(LabelText(w, "Label5"), QString("LUME-1"));
     QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2020-11-14 09:13:06"));
     QCOMPARE(LabelText(w, "Label6"), QString("OBC Timestamp: 18580.33184564"));
-    QCOMPARE(Lines(w.LogView()).front().left(38),
+    QCOMPARE(Lines(FrameLogView(w)).front().left(38),
              QString("2020-11-14 09:12:05 | 162 | 0082F39D00"));
-    QCOMPARE(Lines(w.PayloadHexView()).size(), static_cast<qsizetype>(stats.payloadFrames));
+    QCOMPARE(Lines(PayloadHexView(w)).size(), static_cast<qsizetype>(stats.payloadFrames));
   }
 };
 

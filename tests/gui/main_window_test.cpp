@@ -18,7 +18,7 @@
 #include "panel/parameter_panel.h"
 
 using namespace kestrova;
-using kestrova::test::WindowFixture;
+using namespace kestrova::test;
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -28,18 +28,18 @@ class MainWindowTest : public QObject {
     WindowFixture f;
     MainWindow& w = *f.window;
     QCOMPARE(w.windowTitle(), QString("Kestrova"));
-    QCOMPARE(w.ClientArea()->size(), QSize(817, 798));
-    QCOMPARE(w.ClientArea()->palette().color(QPalette::Window), QColor(240, 240, 240));
+    QCOMPARE(ClientArea(w)->size(), QSize(817, 798));
+    QCOMPARE(ClientArea(w)->palette().color(QPalette::Window), QColor(240, 240, 240));
     const QStringList titles = {"OBC/ADCS",      "EPS",     "GSSB/TTC/ Temps",
                                 "PL AISTECHSAT", "PL LUME", "debug"};
-    QCOMPARE(w.Tabs()->count(), titles.size());
-    for (int i = 0; i < titles.size(); ++i) QCOMPARE(w.Tabs()->tabText(i), titles[i]);
-    QCOMPARE(w.Tabs()->currentIndex(), 0);
-    QVERIFY(w.BarCheck()->isChecked());
-    QCOMPARE(w.BarCheck()->text(), QString("B"));
-    QCOMPARE(w.Browser()->minimum(), 1);
-    QCOMPARE(w.Browser()->maximum(), 32767);
-    QCOMPARE(w.Browser()->value(), 1);
+    QCOMPARE(Tabs(w)->count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i) QCOMPARE(Tabs(w)->tabText(i), titles[i]);
+    QCOMPARE(Tabs(w)->currentIndex(), 0);
+    QVERIFY(BarChartBox(w)->isChecked());
+    QCOMPARE(BarChartBox(w)->text(), QString("B"));
+    QCOMPARE(RecordBrowser(w)->minimum(), 1);
+    QCOMPARE(RecordBrowser(w)->maximum(), 32767);
+    QCOMPARE(RecordBrowser(w)->value(), 1);
   }
 
   void parameterPlacement_data() {
@@ -65,28 +65,28 @@ class MainWindowTest : public QObject {
     QFETCH(int, top);
     WindowFixture f;
     MainWindow& w = *f.window;
-    QRadioButton* selector = w.Panel()->Selector(index);
-    QCOMPARE(selector->parentWidget(), w.Tabs()->widget(tab));
+    QRadioButton* selector = Panel(w)->Selector(index);
+    QCOMPARE(selector->parentWidget(), Tabs(w)->widget(tab));
     QCOMPARE(selector->pos(), QPoint((left + 7) / 15, (top - kTabRowTwips + 7) / 15));
     // Value box and unit label stand 2520 and 3360 twips right of the selector.
-    QCOMPARE(w.Panel()->ValueBox(index)->x(), (left + 2520 + 7) / 15);
-    QCOMPARE(w.Panel()->UnitLabel(index)->x(), (left + 3360 + 7) / 15);
+    QCOMPARE(Panel(w)->ValueBox(index)->x(), (left + 2520 + 7) / 15);
+    QCOMPARE(Panel(w)->UnitLabel(index)->x(), (left + 3360 + 7) / 15);
     QVERIFY(!selector->isHidden());  // shown whenever its tab is
   }
 
   void hiddenParametersExistButAreNeverShown() {
     WindowFixture f;
     for (int index : {163, 170, 171, 172}) {
-      QRadioButton* selector = f.window->Panel()->Selector(index);
+      QRadioButton* selector = Panel(*f.window)->Selector(index);
       QCOMPARE(selector->text(), QString("not used"));
       QVERIFY(!selector->isVisible());
-      QVERIFY(!f.window->Panel()->ValueBox(index)->isVisible());
+      QVERIFY(!Panel(*f.window)->ValueBox(index)->isVisible());
     }
   }
 
   void captionsUnitsAndOneSelectionGroup() {
     WindowFixture f;
-    ParameterPanel* panel = f.window->Panel();
+    ParameterPanel* panel = Panel(*f.window);
     QCOMPARE(panel->Selector(0)->text(), QString("Boot Cause"));
     QCOMPARE(panel->Selector(151)->text(), QString("Boot Cause"));
     QCOMPARE(panel->Selector(186)->text(), QString("TTC Temp PA"));
@@ -138,27 +138,27 @@ class MainWindowTest : public QObject {
     QFETCH(bool, buttonVisible);
     QFETCH(QString, imagePath);
     WindowFixture f(conf);
-    QCOMPARE(f.window->ScreenshotButton()->isVisible(), buttonVisible);
+    QCOMPARE(ScreenshotButton(*f.window)->isVisible(), buttonVisible);
     const QString expected = imagePath.isEmpty()
                                  ? QDir::toNativeSeparators(f.folder.path()) + QDir::separator()
                                  : imagePath;
-    QCOMPARE(f.window->ImagePath(), expected);
+    QCOMPARE(ReadStartupSettings(f.folder.path()).imagePath, expected);
   }
 
   void aboutWindowIsOneModelessInstance() {
     WindowFixture f;
     f.window->ShowAbout();
-    AboutWindow* about = f.window->About();
+    AboutWindow* about = About(*f.window);
     QVERIFY(about);
     QCOMPARE(about->VersionText(), QString("Version 0.1    (05 Jan 2019)"));
     QVERIFY(!about->isModal());
     f.window->ShowAbout();
     QCOMPARE(f.window->findChildren<AboutWindow*>().size(), 1);
-    QCOMPARE(f.window->About(), about);
+    QCOMPARE(About(*f.window), about);
     about->close();  // closing destroys it; the next "Info" makes a new one
-    QTRY_VERIFY(f.window->About() == nullptr);
+    QTRY_VERIFY(About(*f.window) == nullptr);
     f.window->ShowAbout();
-    QVERIFY(f.window->About() != nullptr);
+    QVERIFY(About(*f.window) != nullptr);
   }
 };
 

@@ -11,9 +11,9 @@
 #include <QtTest>
 #include <limits>
 
+#include "chart/telemetry_chart.h"
 #include "gui_test_support.h"
 #include "panel/parameter_panel.h"
-#include "chart/telemetry_chart.h"
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -24,10 +24,10 @@ const QColor kGrey(240, 240, 240);
 const QColor kWhite(255, 255, 255);
 
 QColor Background(const MainWindow& w, int index) {
-  return w.Panel()->ValueBox(index)->palette().color(QPalette::Base);
+  return Panel(w)->ValueBox(index)->palette().color(QPalette::Base);
 }
 
-QString Value(const MainWindow& w, int index) { return w.Panel()->ValueBox(index)->text(); }
+QString Value(const MainWindow& w, int index) { return Panel(w)->ValueBox(index)->text(); }
 
 // Receive time of the n-th frame of a test file, one second apart.
 QByteArray RxText(int n) {
@@ -102,9 +102,9 @@ class PanelTest : public QObject {
     QFETCH(int, index);
     QFETCH(QString, caption);
     PanelFixture p;
-    p.w().Panel()->Selector(index)->click();
+    Panel(p.w())->Selector(index)->click();
     QCOMPARE(p.w().SelectedParameter(), index);
-    QCOMPARE(p.w().ChartFrame()->title(), caption);
+    QCOMPARE(ChartFrame(p.w())->title(), caption);
   }
 
   // The first selection whitens every other box and leaves its own grey; a later one leaves
@@ -114,18 +114,18 @@ class PanelTest : public QObject {
     MainWindow& w = p.w();
     for (int i = 0; i < kParameterCount; ++i) QCOMPARE(Background(w, i), kGrey);
 
-    w.Panel()->Selector(15)->click();
+    Panel(w)->Selector(15)->click();
     for (int i = 0; i < kParameterCount; ++i) {
       QCOMPARE(Background(w, i), i == 15 ? kGrey : kWhite);
-      QCOMPARE(w.Panel()->Selector(i)->isChecked(), i == 15);
+      QCOMPARE(Panel(w)->Selector(i)->isChecked(), i == 15);
     }
-    w.Tabs()->setCurrentIndex(2);
-    w.Panel()->Selector(96)->click();  // on another tab
+    Tabs(w)->setCurrentIndex(2);
+    Panel(w)->Selector(96)->click();  // on another tab
     for (int i = 0; i < kParameterCount; ++i) {
       QCOMPARE(Background(w, i), kWhite);
-      QCOMPARE(w.Panel()->Selector(i)->isChecked(), i == 96);
+      QCOMPARE(Panel(w)->Selector(i)->isChecked(), i == 96);
     }
-    QCOMPARE(w.Panel()->Group()->checkedId(), 96);
+    QCOMPARE(Panel(w)->Group()->checkedId(), 96);
   }
 
   // The browser's range is the selected group's stored count; a lowered maximum pulls the
@@ -159,16 +159,16 @@ class PanelTest : public QObject {
     MainWindow& w = p.w();
     LoadThroughDialog(w, {p.WriteCounted("a.kss", 57, 20)});
     QCOMPARE(w.SelectedParameter(), 9);
-    QCOMPARE(w.Browser()->maximum(), 57);
-    w.Browser()->setValue(30);
-    QCOMPARE(w.Counter()->text(), QString("#30 / 57"));
+    QCOMPARE(RecordBrowser(w)->maximum(), 57);
+    RecordBrowser(w)->setValue(30);
+    QCOMPARE(RecordCounter(w)->text(), QString("#30 / 57"));
     QCOMPARE(Value(w, 1), QString("30"));
 
-    w.Panel()->Selector(second)->click();
-    QCOMPARE(w.Browser()->minimum(), 1);
-    QCOMPARE(w.Browser()->maximum(), maximum);
-    QCOMPARE(w.Browser()->value(), position);
-    QCOMPARE(w.Counter()->text(), counter);
+    Panel(w)->Selector(second)->click();
+    QCOMPARE(RecordBrowser(w)->minimum(), 1);
+    QCOMPARE(RecordBrowser(w)->maximum(), maximum);
+    QCOMPARE(RecordBrowser(w)->value(), position);
+    QCOMPARE(RecordCounter(w)->text(), counter);
     QCOMPARE(Value(w, 1), bootCount);
     QCOMPARE(Value(w, 28), delta);
   }
@@ -180,28 +180,28 @@ class PanelTest : public QObject {
     MainWindow& w = p.w();
     PutValue(w, 1, 41, 40);
     PutValue(w, 1, 42, 41);
-    QCOMPARE(w.Browser()->maximum(), 32767);
-    w.Browser()->setValue(40);
-    QCOMPARE(w.Counter()->text(), QString("#40 / 41"));  // parameter 0 is selected at start
+    QCOMPARE(RecordBrowser(w)->maximum(), 32767);
+    RecordBrowser(w)->setValue(40);
+    QCOMPARE(RecordCounter(w)->text(), QString("#40 / 41"));  // parameter 0 is selected at start
     QCOMPARE(Value(w, 1), QString("41"));
-    w.Browser()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(w.Counter()->text(), QString("#41 / 41"));
+    RecordBrowser(w)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(RecordCounter(w)->text(), QString("#41 / 41"));
     QCOMPARE(Value(w, 1), QString("42"));
-    w.Browser()->triggerAction(QAbstractSlider::SliderPageStepSub);
-    QCOMPARE(w.Browser()->value(), 40);
+    RecordBrowser(w)->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(RecordBrowser(w)->value(), 40);
     QCOMPARE(Value(w, 1), QString("41"));
 
     // Beyond the 1000 slots nothing is shown, and nothing fails.
-    w.Browser()->setValue(32767);
-    QCOMPARE(w.Counter()->text(), QString("#32767 / 41"));
+    RecordBrowser(w)->setValue(32767);
+    QCOMPARE(RecordCounter(w)->text(), QString("#32767 / 41"));
     QCOMPARE(Value(w, 1), QString("41"));
 
-    w.Panel()->Selector(1)->click();
-    QCOMPARE(w.Browser()->maximum(), 41);
-    QCOMPARE(w.Browser()->value(), 41);
+    Panel(w)->Selector(1)->click();
+    QCOMPARE(RecordBrowser(w)->maximum(), 41);
+    QCOMPARE(RecordBrowser(w)->value(), 41);
     QCOMPARE(Value(w, 1), QString("42"));
-    w.Browser()->setValue(500);  // kept within the range
-    QCOMPARE(w.Browser()->value(), 41);
+    RecordBrowser(w)->setValue(500);  // kept within the range
+    QCOMPARE(RecordBrowser(w)->value(), 41);
   }
 
   // A store that counted more beacons than it holds: the browser and the counter reach its
@@ -213,9 +213,9 @@ class PanelTest : public QObject {
       if (TelemetryRecord* r = w.State().Store(1).Append()) r->Values[1] = k;
     }
     w.SelectParameter(1);
-    QCOMPARE(w.Browser()->maximum(), 1000);
-    w.Browser()->setValue(1000);
-    QCOMPARE(w.Counter()->text(), QString("#1000 / 1000"));
+    QCOMPARE(RecordBrowser(w)->maximum(), 1000);
+    RecordBrowser(w)->setValue(1000);
+    QCOMPARE(RecordCounter(w)->text(), QString("#1000 / 1000"));
     QCOMPARE(Value(w, 1), QString("1000"));
   }
 
@@ -254,7 +254,7 @@ class PanelTest : public QObject {
     MainWindow& w = p.w();
     PutValue(w, index, value, 2);
     w.SelectParameter(index);
-    w.Browser()->setValue(2);
+    RecordBrowser(w)->setValue(2);
     QCOMPARE(Value(w, index), text);
   }
 
@@ -294,16 +294,16 @@ class PanelTest : public QObject {
         ReceiveTimeFrame("2021-03-04 05:06:11"), Type1(3, 7),
     };
     LoadThroughDialog(w, {p.Write("t1.kss", Kiss(frames))});
-    QCOMPARE(w.Browser()->value(), 1);
+    QCOMPARE(RecordBrowser(w)->value(), 1);
     QCOMPARE(LabelText(w, "Label3"),
              QString("time span: 2021-03-04 05:06:07 -> 2021-03-04 05:06:11"));
     QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: "));
     QCOMPARE(LabelText(w, "Label6"), QString("OBC Timestamp: "));
     QCOMPARE(LabelText(w, "Label4"), QString());
     QCOMPARE(LabelText(w, "Label5"), QString("LUME-1"));
-    w.Browser()->setValue(2);
+    RecordBrowser(w)->setValue(2);
     QCOMPARE(LabelText(w, "Label5"), QString("AISTECHSAT-2"));
-    w.Browser()->setValue(3);  // identifier 7 names no spacecraft: the label stays
+    RecordBrowser(w)->setValue(3);  // identifier 7 names no spacecraft: the label stays
     QCOMPARE(LabelText(w, "Label5"), QString("AISTECHSAT-2"));
     QCOMPARE(Value(w, 1), QString("3"));
   }
@@ -340,7 +340,7 @@ class PanelTest : public QObject {
         w, {p.Write("one.kss", Kiss({ReceiveTimeFrame("2021-03-04 05:06:07"), Type1(1)}))});
     QCOMPARE(LabelText(w, "Label3"),
              QString("time span: 2021-03-04 05:06:07 -> 2021-03-04 05:06:07"));
-    QCOMPARE(w.Counter()->text(), QString("#1 / 1"));
+    QCOMPARE(RecordCounter(w)->text(), QString("#1 / 1"));
   }
 
   // A second, smaller load leaves the first load's records in the slots above its count;
@@ -353,11 +353,11 @@ class PanelTest : public QObject {
     LoadThroughDialog(w, {p.WriteCounted("small.kss", 1, 3, 201)});
     QCOMPARE(w.State().Store(1).Count(), 1);
     QCOMPARE(Value(w, 1), QString("201"));
-    QCOMPARE(w.Counter()->text(), QString("#1 / 1"));
+    QCOMPARE(RecordCounter(w)->text(), QString("#1 / 1"));
 
-    w.Panel()->Selector(28)->click();
-    w.Browser()->setValue(3);
-    QCOMPARE(w.Counter()->text(), QString("#3 / 3"));
+    Panel(w)->Selector(28)->click();
+    RecordBrowser(w)->setValue(3);
+    QCOMPARE(RecordCounter(w)->text(), QString("#3 / 3"));
     QCOMPARE(Value(w, 28), QString("203"));
     QCOMPARE(Value(w, 1), QString("103"));  // slot 3 of the first load
     QCOMPARE(Value(w, 5), QString("0"));
@@ -386,11 +386,11 @@ class PanelTest : public QObject {
     PutValue(w, 128, 1.0, 6);  // type 4: 6 records
     p.keys.Press(rightButton ? TrackedKey::kRightButton : TrackedKey::kShift);
     w.SelectParameter(index);
-    const TelemetryChart::Settings& s = w.Chart()->settings();
+    const TelemetryChart::Settings& s = Chart(w)->settings();
     QCOMPARE(s.seriesCount, 3);
     QCOMPARE(s.rowCount, GroupOf(first) == 1 ? 4 : 6);
     QStringList captions;
-    for (int k = first; k < first + 3; ++k) captions << w.Panel()->Selector(k)->text();
+    for (int k = first; k < first + 3; ++k) captions << Panel(w)->Selector(k)->text();
     QCOMPARE(s.legendTexts, captions);
     QCOMPARE(w.SelectedParameter(), index);
   }
@@ -401,7 +401,7 @@ class PanelTest : public QObject {
     PanelFixture p;
     MainWindow& w = p.w();
     PutValue(w, 9, 1.0, 3);
-    TelemetryChart& chart = *w.Chart();
+    TelemetryChart& chart = *Chart(w);
     auto legend = [&] { return chart.settings().legendTexts; };
     const QStringList magnetic = {"Magnetic Field X", "Magnetic Field Y", "Magnetic Field Z"};
 
@@ -416,7 +416,7 @@ class PanelTest : public QObject {
     const QAbstractSeries* before = chart.chart()->series().value(0);
     w.SelectParameter(12);
     QCOMPARE(w.SelectedParameter(), 12);
-    QCOMPARE(w.ChartFrame()->title(), QString("OBC Free Memory (B)"));
+    QCOMPARE(ChartFrame(w)->title(), QString("OBC Free Memory (B)"));
     QCOMPARE(legend(), QStringList{"Gyro Y"});
     QCOMPARE(chart.chart()->series().value(0), before);
     w.SelectParameter(12);  // the press was used up by the query
@@ -446,40 +446,40 @@ class PanelTest : public QObject {
     WindowFixture f;
     MainWindow& w = *f.window;
     PutValue(w, 9, 1.0, 3);
-    QRadioButton* y = w.Panel()->Selector(10);
-    QRadioButton* z = w.Panel()->Selector(11);
+    QRadioButton* y = Panel(w)->Selector(10);
+    QRadioButton* z = Panel(w)->Selector(11);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     QTest::mouseClick(y, Qt::LeftButton);
-    QCOMPARE(w.Chart()->settings().seriesCount, 1);
+    QCOMPARE(Chart(w)->settings().seriesCount, 1);
 
     QTest::keyPress(y, Qt::Key_Shift);
     QTest::mouseClick(y, Qt::LeftButton, Qt::ShiftModifier);
     QCOMPARE(w.SelectedParameter(), 10);
-    QCOMPARE(w.Chart()->settings().seriesCount, 3);
+    QCOMPARE(Chart(w)->settings().seriesCount, 3);
     QTest::mouseClick(z, Qt::LeftButton, Qt::ShiftModifier);  // held: already reported
     QCOMPARE(w.SelectedParameter(), 11);
-    QCOMPARE(w.Chart()->settings().seriesCount, 1);
+    QCOMPARE(Chart(w)->settings().seriesCount, 1);
     QTest::keyRelease(z, Qt::Key_Shift, Qt::ShiftModifier);
 
     QTest::mousePress(y, Qt::RightButton);
     QTest::mouseClick(y, Qt::LeftButton);
     QTest::mouseRelease(y, Qt::RightButton);
     QCOMPARE(w.SelectedParameter(), 10);
-    QCOMPARE(w.Chart()->settings().seriesCount, 3);
+    QCOMPARE(Chart(w)->settings().seriesCount, 3);
 
     // Pressed and let go before the click: the trend.
     QTest::mousePress(z, Qt::RightButton);
     QTest::mouseRelease(z, Qt::RightButton);
     QTest::mouseClick(z, Qt::LeftButton);
     QCOMPARE(w.SelectedParameter(), 11);
-    QCOMPARE(w.Chart()->settings().seriesCount, 1);
+    QCOMPARE(Chart(w)->settings().seriesCount, 1);
   }
 
   // The tracker's answers one query after the other.
   void keyStateTrackerValues() {
     WindowFixture f;
-    QWidget* target = f.window->Counter();
+    QWidget* target = RecordCounter(*f.window);
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     KeyStateTracker tracker;
     auto shift = [&] { return tracker.Query(TrackedKey::kShift); };

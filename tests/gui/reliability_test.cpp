@@ -19,14 +19,14 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "commands/export_commands.h"
-#include "gui_test_support.h"
-#include "commands/load_command.h"
-#include "panel/parameter_panel.h"
 #include "chart/telemetry_chart.h"
+#include "commands/export_commands.h"
+#include "commands/load_command.h"
+#include "gui_test_support.h"
+#include "panel/parameter_panel.h"
 
 using namespace kestrova;
-using kestrova::test::WindowFixture;
+using namespace kestrova::test;
 
 namespace {
 
@@ -54,8 +54,8 @@ struct ObjectCounts {
 };
 
 ObjectCounts Count(MainWindow& w) {
-  return {w.findChildren<QObject*>().size(), w.Chart()->chart()->series().size(),
-          w.Chart()->scene()->items().size()};
+  return {w.findChildren<QObject*>().size(), Chart(w)->chart()->series().size(),
+          Chart(w)->scene()->items().size()};
 }
 
 // Writes `files` recordings; `typeThree` (if given) receives how many type-3 beacons they hold.
@@ -95,22 +95,22 @@ class ReliabilityTest : public QObject {
     constexpr int kLoads = 200;
     for (int load = 1; load <= kLoads; ++load) {
       w.Loader()->LoadPaths({input});
-      w.Panel()->Selector(7)->click();
-      w.Browser()->setValue(1 + load % 60);
-      w.BarCheck()->click();  // bars <-> lines
+      Panel(w)->Selector(7)->click();
+      RecordBrowser(w)->setValue(1 + load % 60);
+      BarChartBox(w)->click();  // bars <-> lines
       keys.Press(TrackedKey::kShift);
-      w.Panel()->Selector(140)->click();  // three-axis chart
+      Panel(w)->Selector(140)->click();  // three-axis chart
       keys.Release(TrackedKey::kShift);
-      w.Panel()->Selector(185)->click();
+      Panel(w)->Selector(185)->click();
       w.Exports()->WriteTlmFile();
       w.Exports()->WriteCsvFile();
       ReturnToEventLoop();
       // The views only grow until their caps; a user may empty them, and so does the test,
       // so that what is measured is the program's own memory.
-      w.LogView()->clear();
-      w.PayloadHexView()->clear();
-      w.PayloadTextView()->clear();
-      w.SummaryList()->clear();
+      FrameLogView(w)->clear();
+      PayloadHexView(w)->clear();
+      PayloadTextView(w)->clear();
+      SummaryList(w)->clear();
       ReturnToEventLoop();
       if (load == 1) firstResident = ResidentKiB();
       if (load == 2) firstCounts = Count(w);  // bars again, as after the last load
@@ -126,7 +126,7 @@ class ReliabilityTest : public QObject {
     QCOMPARE(lastCounts.objects, firstCounts.objects);
     QCOMPARE(lastCounts.series, firstCounts.series);
     QCOMPARE(lastCounts.sceneItems, firstCounts.sceneItems);
-    QVERIFY(w.StatusLine()->text().endsWith("has been written"));
+    QVERIFY(StatusLine(w)->text().endsWith("has been written"));
 #if !defined(__SANITIZE_ADDRESS__)  // its quarantine holds freed memory back
     QVERIFY(lastResident <= firstResident * 11 / 10);
 #endif
@@ -143,12 +143,12 @@ class ReliabilityTest : public QObject {
     QString statusDuringLoad;
     QTimer::singleShot(0, [&] {
       f.window->findChild<QAction*>("MenuFileOpen")->trigger();
-      statusDuringLoad = f.window->StatusLine()->text();
+      statusDuringLoad = StatusLine(*f.window)->text();
     });
     f.window->Loader()->LoadPaths(files);
     QVERIFY(!chooserCalled);
     QVERIFY2(statusDuringLoad.contains("in progress"), qPrintable(statusDuringLoad));
-    QCOMPARE(f.window->SummaryList()->count(), 5);  // one load, one summary
+    QCOMPARE(SummaryList(*f.window)->count(), 5);  // one load, one summary
     long long beacons = 0;
     for (int t = 1; t <= 5; ++t) beacons += f.window->State().Store(t).Count();
     QCOMPARE(beacons, 200);
@@ -170,7 +170,7 @@ class ReliabilityTest : public QObject {
       f.window->Exports()->WriteCsvFile();
       QFile csv(QString(f.window->CurrentInputPath()).replace(".kss", ".csv"));
       if (csv.open(QIODevice::ReadOnly)) csvDuringLoad = csv.readAll();
-      f.window->Browser()->setValue(3);
+      RecordBrowser(*f.window)->setValue(3);
     });
     between.start();
     f.window->Loader()->LoadPaths(files);
@@ -213,7 +213,7 @@ class ReliabilityTest : public QObject {
     }
     filler.close();
     f.window->Exports()->WriteCsvFile();
-    const QString status = f.window->StatusLine()->text();
+    const QString status = StatusLine(*f.window)->text();
     QFile after(csv);
     QVERIFY(after.open(QIODevice::ReadOnly));
     const QByteArray kept = after.readAll();

@@ -27,15 +27,15 @@
 
 #include "app/about_window.h"
 #include "app/artwork.h"
-#include "config/conf_ini.h"
-#include "commands/export_commands.h"
-#include "commands/load_command.h"
-#include "telemetry/beacon_layouts.h"
-#include "presentation/chart_rules.h"
-#include "views/frame_text.h"
-#include "panel/parameter_panel.h"
 #include "chart/telemetry_chart.h"
+#include "commands/load_command.h"
+#include "config/conf_ini.h"
+#include "panel/parameter_panel.h"
 #include "panel/twips.h"
+#include "presentation/chart_rules.h"
+#include "telemetry/beacon_layouts.h"
+#include "views/frame_text.h"
+#include "views/view_feed.h"
 
 namespace kestrova {
 
@@ -57,8 +57,9 @@ char DecimalSeparatorOf(const QLocale& locale) {
   return '.';
 }
 
-QPlainTextEdit* MakeView(QWidget* parent, QRect geometry) {
+QPlainTextEdit* MakeView(QWidget* parent, QRect geometry, const char* name) {
   auto* view = new QPlainTextEdit(parent);
+  view->setObjectName(name);
   view->setGeometry(geometry);
   view->setLineWrapMode(QPlainTextEdit::NoWrap);
   // What the program appends and cuts away is no edit of the user's to undo; an undo
@@ -122,26 +123,30 @@ StartupSettings ReadStartupSettings(const QString& programFolder) {
 MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
     : QMainWindow(parent),
       imagePath_(settings.imagePath),
-      decimalSeparator_(DecimalSeparatorOf(QLocale())),
       tracker_(std::make_unique<KeyStateTracker>()),
       keys_(tracker_.get()) {
+  workspace_.decimalSeparator = DecimalSeparatorOf(QLocale());
   setWindowTitle("Kestrova");
   setWindowIcon(QIcon(ProgramIcon(64)));
   setAcceptDrops(true);
-  BuildLayout();
+  QWidget* client = BuildClientArea();
+  BuildTabs(client);
+  BuildHeader(client);
+  BuildChartFrame(client);
+  BuildStatusRow(client);
+  BuildCommands();
   BuildMenus();
   chartTimer_.setSingleShot(true);
   chartTimer_.setInterval(kChartPeriodMs);
   connect(&chartTimer_, &QTimer::timeout, this, &MainWindow::DrawPendingChart);
-  connect(loader_, &LoadCommand::Finished, this, &MainWindow::DrawPendingChart);
   panel_->InitParameterCatalogue();
-  command1_->setVisible(settings.screenshotVisible);
+  screenshotButton_->setVisible(settings.screenshotVisible);
   tabs_->setCurrentIndex(0);
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::BuildLayout() {
+QWidget* MainWindow::BuildClientArea() {
   auto* client = new QWidget(this);
   client->setObjectName("Form1");
   client->setFixedSize(Px(12255), Px(11970));
@@ -154,7 +159,11 @@ void MainWindow::BuildLayout() {
   client->setFont(small);
   setCentralWidget(client);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  return client;
+}
 
+// The six tabs: the parameter panel on the first three, the payload views, the frame log.
+void MainWindow::BuildTabs(QWidget* client) {
   tabs_ = new QTabWidget(client);
   tabs_->setObjectName("SSTab1");
   tabs_->setGeometry(TwipRect(120, 120, 12015, 6015));
@@ -171,73 +180,94 @@ void MainWindow::BuildLayout() {
 
   panel_ = new ParameterPanel(pages[0], pages[1], pages[2], client);
   connect(panel_, &ParameterPanel::Clicked, this, &MainWindow::SelectParameter);
-  label4_ = MakeLabel(pages[0], onPage(8040, 2640, 3735, 255), "Label4");
+  swVersionLabel_ = MakeLabel(pages[0], onPage(8040, 2640, 3735, 255), "Label4");
 
-  text3_ = MakeView(pages[3], onPage(120, 480, 11655, 2655));
-  text3_->setObjectName("Text3");
-  text6_ = MakeView(pages[3], onPage(120, 3240, 11655, 2655));
-  text6_->setObjectName("Text6");
-  QPalette green = text6_->palette();
+  payloadHexView_ = MakeView(pages[3], onPage(120, 480, 11655, 2655), "Text3");
+  payloadTextView_ = MakeView(pages[3], onPage(120, 3240, 11655, 2655), "Text6");
+  QPalette green = payloadTextView_->palette();
   green.setColor(QPalette::Text, QColor(0, 128, 0));
-  text6_->setPalette(green);
-  text7_ = MakeView(pages[4], onPage(120, 480, 11655, 5415));
-  text7_->setObjectName("Text7");
-  text5_ = MakeView(pages[5], onPage(120, 480, 9975, 4815));
-  text5_->setObjectName("Text5");
-  list1_ = new QListWidget(pages[5]);
-  list1_->setObjectName("List1");
-  list1_->setGeometry(onPage(10200, 480, 1575, 2010));
+  payloadTextView_->setPalette(green);
+  lumePayloadView_ = MakeView(pages[4], onPage(120, 480, 11655, 5415), "Text7");
+  frameLogView_ = MakeView(pages[5], onPage(120, 480, 9975, 4815), "Text5");
+  summaryList_ = new QListWidget(pages[5]);
+  summaryList_->setObjectName("List1");
+  summaryList_->setGeometry(onPage(10200, 480, 1575, 2010));
+  views_ = std::make_unique<ViewFeed>(frameLogView_, payloadHexView_, payloadTextView_);
+  // Views held back while out of sight during a load get their text once they are shown.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { views_->Flush(true); });
+}
 
-  label3_ = MakeLabel(client, TwipRect(360, 6240, 5535, 255), "Label3");
-  QFont bold = label3_->font();
+// Time span, spacecraft, receive time and on-board time of the shown record.
+void MainWindow::BuildHeader(QWidget* client) {
+  timeSpanLabel_ = MakeLabel(client, TwipRect(360, 6240, 5535, 255), "Label3");
+  QFont bold = timeSpanLabel_->font();
   bold.setBold(true);
-  label3_->setFont(bold);
-  label5_ = MakeLabel(client, TwipRect(6120, 6240, 2415, 300), "Label5");
+  timeSpanLabel_->setFont(bold);
+  spacecraftLabel_ = MakeLabel(client, TwipRect(6120, 6240, 2415, 300), "Label5");
   QFont larger = bold;
   larger.setPointSizeF(10);
-  label5_->setFont(larger);
-  label5_->setStyleSheet("color: blue");
-  label10_ = MakeLabel(client, TwipRect(9000, 6240, 3135, 255), "Label10");
-  label6_ = MakeLabel(client, TwipRect(9000, 6480, 3015, 255), "Label6");
+  spacecraftLabel_->setFont(larger);
+  spacecraftLabel_->setStyleSheet("color: blue");
+  rxTimeLabel_ = MakeLabel(client, TwipRect(9000, 6240, 3135, 255), "Label10");
+  obcTimeLabel_ = MakeLabel(client, TwipRect(9000, 6480, 3015, 255), "Label6");
+}
 
-  frame1_ = new QGroupBox(client);
-  frame1_->setObjectName("Frame1");
-  frame1_->setGeometry(TwipRect(240, 6720, 11895, 4695));
-  frame1_->setFont(bold);
-  chart_ = new TelemetryChart(frame1_);
+void MainWindow::BuildChartFrame(QWidget* client) {
+  chartFrame_ = new QGroupBox(client);
+  chartFrame_->setObjectName("Frame1");
+  chartFrame_->setGeometry(TwipRect(240, 6720, 11895, 4695));
+  QFont bold = chartFrame_->font();
+  bold.setBold(true);
+  chartFrame_->setFont(bold);
+  chart_ = new TelemetryChart(chartFrame_);
   chart_->setObjectName("MSChart1");
   chart_->setGeometry(TwipRect(120, 240, 11655, 4335));
-  chart_->setFont(small);
-  check1_ = new QCheckBox("B", frame1_);
-  check1_->setObjectName("Check1");
-  check1_->setGeometry(TwipRect(11400, 4320, 450, 255));  // room for the "B"
-  check1_->setFont(small);
-  check1_->setChecked(true);
-  check1_->raise();
-  connect(check1_, &QCheckBox::clicked, this, [this] { DrawTrendChart(selectedParameter_); });
+  chart_->setFont(client->font());
+  barChartBox_ = new QCheckBox("B", chartFrame_);
+  barChartBox_->setObjectName("Check1");
+  barChartBox_->setGeometry(TwipRect(11400, 4320, 450, 255));  // room for the "B"
+  barChartBox_->setFont(client->font());
+  barChartBox_->setChecked(true);
+  barChartBox_->raise();
+  connect(barChartBox_, &QCheckBox::clicked, this, [this] { DrawTrendChart(selectedParameter_); });
+}
 
-  command1_ = new QPushButton("S", client);
-  command1_->setObjectName("Command1");
-  command1_->setGeometry(TwipRect(120, 11520, 495, 315));
-  text4_ = MakeFlatBox(client, TwipRect(720, 11520, 8775, 285), "Text4");
-  QPalette greyText = text4_->palette();
+// The screenshot button, the status line, the record counter and the record browser.
+void MainWindow::BuildStatusRow(QWidget* client) {
+  screenshotButton_ = new QPushButton("S", client);
+  screenshotButton_->setObjectName("Command1");
+  screenshotButton_->setGeometry(TwipRect(120, 11520, 495, 315));
+  statusLine_ = MakeFlatBox(client, TwipRect(720, 11520, 8775, 285), "Text4");
+  QPalette greyText = statusLine_->palette();
   greyText.setColor(QPalette::Text, QColor(128, 128, 128));
-  text4_->setPalette(greyText);
-  text2_ = MakeFlatBox(client, TwipRect(9720, 11520, 1095, 285), "Text2");
-  text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  browser_ = new QScrollBar(Qt::Horizontal, client);
-  browser_->setObjectName("HScroll1");
-  browser_->setGeometry(TwipRect(10920, 11520, 1215, 375));
-  browser_->setRange(1, kBrowserDefaultMaximum);
-  browser_->setSingleStep(1);
-  browser_->setPageStep(1);
-  browser_->setValue(1);
-  connect(browser_, &QScrollBar::valueChanged, this, &MainWindow::OnBrowserMoved);
+  statusLine_->setPalette(greyText);
+  recordCounter_ = MakeFlatBox(client, TwipRect(9720, 11520, 1095, 285), "Text2");
+  recordCounter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  recordBrowser_ = new QScrollBar(Qt::Horizontal, client);
+  recordBrowser_->setObjectName("HScroll1");
+  recordBrowser_->setGeometry(TwipRect(10920, 11520, 1215, 375));
+  recordBrowser_->setRange(1, kBrowserDefaultMaximum);
+  recordBrowser_->setSingleStep(1);
+  recordBrowser_->setPageStep(1);
+  recordBrowser_->setValue(1);
+  connect(recordBrowser_, &QScrollBar::valueChanged, this, &MainWindow::OnBrowserMoved);
+}
 
-  loader_ = new LoadCommand(this);
-  connect(tabs_, &QTabWidget::currentChanged, loader_, &LoadCommand::FlushViews);
-  exports_ = new ExportCommands(this);
-  connect(command1_, &QPushButton::clicked, exports_, &ExportCommands::SaveScreenshot);
+void MainWindow::BuildCommands() {
+  loader_ = new LoadCommand(workspace_, *views_, this);
+  connect(loader_, &LoadCommand::Resetting, this, [this] {
+    panel_->InitParameterCatalogue();
+    panel_->ClearValues();
+  });
+  connect(loader_, &LoadCommand::StatusChanged, this, &MainWindow::SetStatus);
+  connect(loader_, &LoadCommand::FileRead, this, &MainWindow::OnFileRead);
+  connect(loader_, &LoadCommand::SummaryLine, summaryList_,
+          [this](const QString& line) { summaryList_->addItem(line); });
+  connect(loader_, &LoadCommand::Finished, this, &MainWindow::DrawPendingChart);
+
+  exports_ = new ExportCommands(workspace_, *this, imagePath_, this);
+  connect(exports_, &ExportCommands::StatusChanged, this, &MainWindow::SetStatus);
+  connect(screenshotButton_, &QPushButton::clicked, exports_, &ExportCommands::SaveScreenshot);
 }
 
 void MainWindow::BuildMenus() {
@@ -267,13 +297,31 @@ void MainWindow::BuildMenus() {
   connect(info, &QAction::triggered, this, &MainWindow::ShowAbout);
 }
 
-void MainWindow::SetStatus(const QString& text) { text4_->setText(text); }
+void MainWindow::SetStatus(const QString& text) { statusLine_->setText(text); }
 
-AboutWindow* MainWindow::About() const { return about_.data(); }
+QStringList MainWindow::PanelValueTexts() const { return panel_->ValueTexts(); }
+
+QImage MainWindow::CaptureWindow() {
+  barChartBox_->hide();
+  screenshotButton_->hide();
+  QApplication::processEvents();
+  const QImage picture = centralWidget()->grab().toImage();
+  barChartBox_->show();
+  screenshotButton_->show();
+  return picture;
+}
+
+// After each file of a load: parameter 9 selected, which shows the panel and its chart.
+void MainWindow::OnFileRead() {
+  constexpr int kSelectedAfterEachFile = 9;
+  panel_->Selector(kSelectedAfterEachFile)->setChecked(true);
+  SelectParameter(kSelectedAfterEachFile);
+}
 
 void MainWindow::ShowAbout() {
   if (!about_) {
     about_ = new AboutWindow(this);
+    about_->setObjectName("Info");
     about_->setModal(false);
   }
   about_->show();
@@ -287,18 +335,18 @@ void MainWindow::SelectParameter(int index) {
 
   const QString caption = panel_->Selector(index)->text();
   const QString unit = panel_->UnitLabel(index)->text();
-  frame1_->setTitle(unit.isEmpty() ? caption : caption + " (" + unit + ")");
+  chartFrame_->setTitle(unit.isEmpty() ? caption : caption + " (" + unit + ")");
 
   panel_->MarkSelection(index);
 
   // The new maximum may move the position; the counter and the panel follow right below,
   // so the move's own handling would only do the same work twice.
   {
-    const QSignalBlocker block(browser_);
-    browser_->setMaximum(std::max(state_.Store(GroupOf(index)).StoredCount(), 1));
+    const QSignalBlocker block(recordBrowser_);
+    recordBrowser_->setMaximum(std::max(workspace_.state.Store(GroupOf(index)).StoredCount(), 1));
   }
   UpdateCounter();
-  ShowRecord(browser_->value());
+  ShowRecord(recordBrowser_->value());
 
   const std::int16_t shift = keys_->Query(TrackedKey::kShift);
   const std::int16_t right = keys_->Query(TrackedKey::kRightButton);
@@ -310,8 +358,8 @@ void MainWindow::SelectParameter(int index) {
   }
 }
 
-void MainWindow::RequestChart(int group, std::array<int, 3> indexes, int count) {
-  pendingChart_ = ChartRequest{group, indexes, count};
+void MainWindow::RequestChart(int type, std::array<int, 3> indexes, int count) {
+  pendingChart_ = ChartRequest{type, indexes, count};
   if (!loader_->Loading()) {
     DrawPendingChart();
   } else if (!chartTimer_.isActive()) {
@@ -324,9 +372,9 @@ void MainWindow::DrawPendingChart() {
   if (!pendingChart_) return;
   const ChartRequest r = *pendingChart_;
   pendingChart_.reset();
-  const auto records = state_.Store(r.group).Records();
+  const auto records = workspace_.state.Store(r.type).Records();
   if (r.count == 1) {
-    chart_->DrawTrendChart(records, r.indexes[0], check1_->isChecked());
+    chart_->DrawTrendChart(records, r.indexes[0], barChartBox_->isChecked());
   } else {
     chart_->DrawTriadChart(records, r.indexes[0], r.indexes[1], r.indexes[2]);
   }
@@ -338,13 +386,14 @@ void MainWindow::OnBrowserMoved(int position) {
 }
 
 void MainWindow::UpdateCounter() {
-  const int count = state_.Store(GroupOf(selectedParameter_)).StoredCount();
-  text2_->setText(QStringLiteral("#%1 / %2").arg(browser_->value()).arg(count));
+  const int count = workspace_.state.Store(GroupOf(selectedParameter_)).StoredCount();
+  recordCounter_->setText(QStringLiteral("#%1 / %2").arg(recordBrowser_->value()).arg(count));
 }
 
 void MainWindow::ShowRecord(int n) {
-  panel_->ShowValues(state_, n, decimalSeparator_);
-  for (int type = 1; type <= kBeaconTypeCount; ++type) UpdateHeader(state_.Store(type), n);
+  panel_->ShowValues(workspace_.state, n, workspace_.decimalSeparator);
+  for (int type = 1; type <= kBeaconTypeCount; ++type)
+    UpdateHeader(workspace_.state.Store(type), n);
 }
 
 void MainWindow::UpdateHeader(const RecordStore& store, int n) {
@@ -352,14 +401,14 @@ void MainWindow::UpdateHeader(const RecordStore& store, int n) {
   if (!record) return;  // no slot beyond the store's capacity
   const auto records = store.Records();
   if (!records.empty()) {
-    label3_->setText("time span: " + FrameText(records.front().RxTimestamp) + " -> " +
-                     FrameText(records.back().RxTimestamp));
+    timeSpanLabel_->setText("time span: " + FrameText(records.front().RxTimestamp) + " -> " +
+                            FrameText(records.back().RxTimestamp));
   }
-  label4_->setText(FrameText(record->SwVersion));
-  label10_->setText("RX Timestamp: " + FrameText(record->RxTimestamp));
-  label6_->setText("OBC Timestamp: " + QString::fromLocal8Bit(record->ObcTimestamp));
+  swVersionLabel_->setText(FrameText(record->SwVersion));
+  rxTimeLabel_->setText("RX Timestamp: " + FrameText(record->RxTimestamp));
+  obcTimeLabel_->setText("OBC Timestamp: " + QString::fromLocal8Bit(record->ObcTimestamp));
   const std::string_view name = SpacecraftName(record->SpacecraftId);
-  if (!name.empty()) label5_->setText(QString::fromLatin1(name));
+  if (!name.empty()) spacecraftLabel_->setText(QString::fromLatin1(name));
 }
 
 void MainWindow::DrawTrendChart(int index) {

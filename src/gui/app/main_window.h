@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the parameter tabs, the chart frame, the record browser, the raw-frame
-// views and the menus. It owns the decoder state and runs the commands.
+// views and the menus. It owns the workspace and wires the commands to what it shows.
 #pragma once
 
 #include <QMainWindow>
@@ -11,7 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "telemetry/decoder_state.h"
+#include "commands/export_commands.h"
+#include "commands/workspace.h"
 #include "panel/key_state.h"
 
 class QCheckBox;
@@ -27,10 +28,10 @@ class QTabWidget;
 namespace kestrova {
 
 class AboutWindow;
-class ExportCommands;
 class LoadCommand;
 class ParameterPanel;
 class TelemetryChart;
+class ViewFeed;
 
 /// Settings read at start-up.
 struct StartupSettings {
@@ -41,7 +42,7 @@ struct StartupSettings {
 /// Where the program looks for conf.ini and puts screenshots by default.
 StartupSettings ReadStartupSettings(const QString& programFolder);
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, private ExportSource {
   Q_OBJECT
 
  public:
@@ -57,31 +58,13 @@ class MainWindow : public QMainWindow {
   /// Replaces the platform's key-state query (for tests).
   void SetKeyStateSource(KeyStateSource* source) { keys_ = source; }
 
-  DecoderState& State() { return state_; }
-  const DecoderState& State() const { return state_; }
+  DecoderState& State() { return workspace_.state; }
+  const DecoderState& State() const { return workspace_.state; }
   int SelectedParameter() const { return selectedParameter_; }
-  char DecimalSeparator() const { return decimalSeparator_; }
-  const QString& CurrentInputPath() const { return currentInputPath_; }
-  void SetCurrentInputPath(const QString& path) { currentInputPath_ = path; }
-  const QString& ImagePath() const { return imagePath_; }
+  const QString& CurrentInputPath() const { return workspace_.currentInputPath; }
 
-  ParameterPanel* Panel() const { return panel_; }
-  TelemetryChart* Chart() const { return chart_; }
   LoadCommand* Loader() const { return loader_; }
   ExportCommands* Exports() const { return exports_; }
-  QScrollBar* Browser() const { return browser_; }
-  QLineEdit* StatusLine() const { return text4_; }
-  QLineEdit* Counter() const { return text2_; }
-  QCheckBox* BarCheck() const { return check1_; }
-  QPushButton* ScreenshotButton() const { return command1_; }
-  QGroupBox* ChartFrame() const { return frame1_; }
-  QWidget* ClientArea() const { return centralWidget(); }
-  QPlainTextEdit* LogView() const { return text5_; }
-  QPlainTextEdit* PayloadHexView() const { return text3_; }
-  QPlainTextEdit* PayloadTextView() const { return text6_; }
-  QListWidget* SummaryList() const { return list1_; }
-  QTabWidget* Tabs() const { return tabs_; }
-  AboutWindow* About() const;
 
   /// Status line text.
   void SetStatus(const QString& text);
@@ -94,51 +77,60 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void BuildLayout();
+  QWidget* BuildClientArea();
+  void BuildTabs(QWidget* client);
+  void BuildHeader(QWidget* client);
+  void BuildChartFrame(QWidget* client);
+  void BuildStatusRow(QWidget* client);
+  void BuildCommands();
   void BuildMenus();
   void OnBrowserMoved(int position);
+  void OnFileRead();
   void UpdateCounter();
   void UpdateHeader(const RecordStore& store, int n);
   void Exit();
   // During a load the chart is redrawn at most every kChartPeriodMs; the last request of
   // the load is drawn when it ends.
-  void RequestChart(int group, std::array<int, 3> indexes, int count);
+  void RequestChart(int type, std::array<int, 3> indexes, int count);
   void DrawPendingChart();
 
-  DecoderState state_;
+  // ExportSource
+  QStringList PanelValueTexts() const override;
+  QImage CaptureWindow() override;
+
+  Workspace workspace_;
   int selectedParameter_ = 0;
-  QString currentInputPath_;
   QString imagePath_;
-  char decimalSeparator_ = '.';
 
   std::unique_ptr<KeyStateTracker> tracker_;
   KeyStateSource* keys_ = nullptr;
 
   QTabWidget* tabs_ = nullptr;
   ParameterPanel* panel_ = nullptr;
-  QLabel* label3_ = nullptr;   // time span
-  QLabel* label4_ = nullptr;   // software version
-  QLabel* label5_ = nullptr;   // spacecraft
-  QLabel* label6_ = nullptr;   // on-board time
-  QLabel* label10_ = nullptr;  // receive time
-  QGroupBox* frame1_ = nullptr;
+  QLabel* timeSpanLabel_ = nullptr;
+  QLabel* swVersionLabel_ = nullptr;
+  QLabel* spacecraftLabel_ = nullptr;
+  QLabel* obcTimeLabel_ = nullptr;
+  QLabel* rxTimeLabel_ = nullptr;
+  QGroupBox* chartFrame_ = nullptr;
   TelemetryChart* chart_ = nullptr;
-  QCheckBox* check1_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QLineEdit* text4_ = nullptr;
-  QLineEdit* text2_ = nullptr;
-  QScrollBar* browser_ = nullptr;
-  QPlainTextEdit* text3_ = nullptr;
-  QPlainTextEdit* text5_ = nullptr;
-  QPlainTextEdit* text6_ = nullptr;
-  QPlainTextEdit* text7_ = nullptr;
-  QListWidget* list1_ = nullptr;
+  QCheckBox* barChartBox_ = nullptr;
+  QPushButton* screenshotButton_ = nullptr;
+  QLineEdit* statusLine_ = nullptr;
+  QLineEdit* recordCounter_ = nullptr;
+  QScrollBar* recordBrowser_ = nullptr;
+  QPlainTextEdit* payloadHexView_ = nullptr;
+  QPlainTextEdit* frameLogView_ = nullptr;
+  QPlainTextEdit* payloadTextView_ = nullptr;
+  QPlainTextEdit* lumePayloadView_ = nullptr;
+  QListWidget* summaryList_ = nullptr;
+  std::unique_ptr<ViewFeed> views_;
   LoadCommand* loader_ = nullptr;
   ExportCommands* exports_ = nullptr;
   QPointer<AboutWindow> about_;
 
   struct ChartRequest {
-    int group;
+    int type;
     std::array<int, 3> indexes;
     int count;  // 1: trend chart, 3: three-axis chart
   };

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "telemetry/parameter_catalogue.h"
 #include "presentation/chart_rules.h"
+#include "telemetry/parameter_catalogue.h"
 #include "views/frame_text.h"
 
 namespace kestrova {

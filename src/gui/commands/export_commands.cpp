@@ -1,25 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/export_commands.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QSaveFile>
 #include <algorithm>
 #include <vector>
 
-#include "app/main_window.h"
+#include "commands/workspace.h"
 #include "export/table_text.h"
 #include "text/text_encoding.h"
-#include "panel/parameter_panel.h"
 
 namespace kestrova {
 
@@ -117,25 +112,32 @@ WriteResult ConvertToPng(const QString& bmpPath) {
   return result;
 }
 
-ExportCommands::ExportCommands(MainWindow* window) : QObject(window), window_(window) {}
+ExportCommands::ExportCommands(Workspace& workspace, ExportSource& source, QString imagePath,
+                               QWidget* dialogParent)
+    : QObject(dialogParent),
+      workspace_(workspace),
+      source_(source),
+      imagePath_(std::move(imagePath)),
+      dialogParent_(dialogParent) {}
 
 void ExportCommands::ReportWrite(const WriteResult& result, const QString& successText) {
   if (result.ok()) {
-    window_->SetStatus(result.path + successText);
+    emit StatusChanged(result.path + successText);
   } else {
-    window_->SetStatus(tr("%1 could not be written: %2").arg(result.path, result.error));
+    emit StatusChanged(tr("%1 could not be written: %2").arg(result.path, result.error));
   }
 }
 
 void ExportCommands::WriteTlmFile() {
-  const QString input = window_->CurrentInputPath();
+  const QString input = workspace_.currentInputPath;
   if (input.isEmpty()) {
-    window_->SetStatus("no input file");
+    emit StatusChanged("no input file");
     return;
   }
+  const QStringList shown = source_.PanelValueTexts();
   std::vector<std::string> texts(kParameterCount);
-  for (int i = 0; i < kParameterCount; ++i) {
-    texts[i] = Utf8ToCp1252(window_->Panel()->ValueBox(i)->text().toStdString());
+  for (int i = 0; i < kParameterCount && i < shown.size(); ++i) {
+    texts[i] = Utf8ToCp1252(shown[i].toStdString());
   }
   const std::string bytes = BuildTlm(texts);
   ReportWrite(WriteFileAtomically(ExportPath(input, "tlm"),
@@ -144,27 +146,22 @@ void ExportCommands::WriteTlmFile() {
 }
 
 void ExportCommands::WriteCsvFile() {
-  const QString input = window_->CurrentInputPath();
+  const QString input = workspace_.currentInputPath;
   if (input.isEmpty()) {
-    window_->SetStatus("no input file");
+    emit StatusChanged("no input file");
     return;
   }
   const std::string bytes =
-      BuildCsv(window_->State().Store(3).Records(), window_->DecimalSeparator());
+      BuildCsv(workspace_.state.Store(3).Records(), workspace_.decimalSeparator);
   ReportWrite(WriteFileAtomically(ExportPath(input, "csv"),
                                   QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
               " has been written");
 }
 
 void ExportCommands::SaveScreenshot() {
-  QCheckBox* barCheck = window_->BarCheck();
-  QPushButton* button = window_->ScreenshotButton();
-  barCheck->hide();
-  button->hide();
-  QApplication::processEvents();
-  const QImage capture = window_->ClientArea()->grab().toImage();
-  const QString input = window_->CurrentInputPath();
-  const QString picture = PicturePathFor(window_->ImagePath(), input);
+  const QImage capture = source_.CaptureWindow();
+  const QString input = workspace_.currentInputPath;
+  const QString picture = PicturePathFor(imagePath_, input);
 
   WriteResult saved{picture, {}};
   if (input.isEmpty()) {
@@ -177,8 +174,6 @@ void ExportCommands::SaveScreenshot() {
     saved = WriteFileAtomically(picture, bmp);
   }
   ReportWrite(saved, " saved");
-  barCheck->show();
-  button->show();
   if (!saved.ok()) return;
 
   auto* process = new QProcess(this);
@@ -193,7 +188,7 @@ void ExportCommands::SaveScreenshot() {
             process->deleteLater();
             const QString png = PngPathFor(picture);
             if (status == QProcess::NormalExit && code == 0 && QFileInfo::exists(png)) {
-              window_->SetStatus(png + " converted and saved");
+              emit StatusChanged(png + " converted and saved");
               emit ScreenshotConverted(true);
             } else {
               ConvertWithBuiltIn(picture);
@@ -206,13 +201,13 @@ void ExportCommands::SaveScreenshot() {
 void ExportCommands::ConvertWithBuiltIn(const QString& bmpPath) {
   const WriteResult png = ConvertToPng(bmpPath);
   if (png.ok()) {
-    window_->SetStatus(png.path + " converted and saved");
+    emit StatusChanged(png.path + " converted and saved");
     emit ScreenshotConverted(true);
     return;
   }
-  window_->SetStatus(tr("%1 could not be converted: %2").arg(bmpPath, png.error));
+  emit StatusChanged(tr("%1 could not be converted: %2").arg(bmpPath, png.error));
   QMessageBox box(QMessageBox::Information, "Error", "nconvert.exe not found", QMessageBox::Ok,
-                  window_);
+                  dialogParent_);
   emit ScreenshotConverted(false);
   box.exec();
 }

@@ -6,10 +6,22 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace kestrova {
 
-class MainWindow;
+struct Workspace;
+
+/// What the exports read of the window: the panel's texts and its picture.
+class ExportSource {
+ public:
+  virtual ~ExportSource() = default;
+  /// The texts of the 187 value boxes, as the panel shows them.
+  virtual QStringList PanelValueTexts() const = 0;
+  /// A picture of the window's client area, taken without the screenshot button and the
+  /// chart type box.
+  virtual QImage CaptureWindow() = 0;
+};
 
 /// The outcome of writing one file: empty error on success.
 struct WriteResult {
@@ -33,11 +45,14 @@ WriteResult ConvertToPng(const QString& bmpPath);
 /// A palette image of at most 256 colours of `image` in which 240,240,240 is transparent.
 QImage ToTransparentPalette(const QImage& image);
 
+/// "Write TLM File", "Write CSV File" and the screenshot. Results go to the status line
+/// through StatusChanged; `dialogParent` parents the converter's message box.
 class ExportCommands : public QObject {
   Q_OBJECT
 
  public:
-  explicit ExportCommands(MainWindow* window);
+  ExportCommands(Workspace& workspace, ExportSource& source, QString imagePath,
+                 QWidget* dialogParent);
 
   /// The external converter's program name (for tests).
   void SetConverterProgram(const QString& program) { converter_ = program; }
@@ -47,6 +62,8 @@ class ExportCommands : public QObject {
   void SaveScreenshot();
 
  signals:
+  /// A text for the status line.
+  void StatusChanged(const QString& text);
   /// The screenshot's conversion is over, successful or not.
   void ScreenshotConverted(bool ok);
 
@@ -54,7 +71,10 @@ class ExportCommands : public QObject {
   void ReportWrite(const WriteResult& result, const QString& successText);
   void ConvertWithBuiltIn(const QString& bmpPath);
 
-  MainWindow* window_;
+  Workspace& workspace_;
+  ExportSource& source_;
+  QString imagePath_;
+  QWidget* dialogParent_;
   QString converter_ = "nconvert";
 };
 

@@ -7,21 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRadioButton>
-#include <QTextCursor>
 #include <algorithm>
 
 #include "app/artwork.h"
-#include "app/main_window.h"
+#include "commands/workspace.h"
 #include "kiss/kiss_reader.h"
-#include "views/view_feed.h"
-#include "text/text_encoding.h"
-#include "panel/parameter_panel.h"
 #include "panel/twips.h"
+#include "views/view_feed.h"
 
 namespace kestrova {
 
@@ -35,7 +29,6 @@ void LetEventsRun() {
 }
 
 constexpr QChar kNul = QChar(0);
-constexpr int kSelectedAfterEachFile = 9;
 
 }  // namespace
 
@@ -110,31 +103,30 @@ void ProgressWindow::ShowFile(const QString& path, int number, int total) {
   bar_->setValue(number);
 }
 
-void LoadCommand::FlushViews() {
-  if (feed_) feed_->Flush(true);
-}
-
-LoadCommand::LoadCommand(MainWindow* window)
-    : QObject(window), window_(window), chooser_(&ChooseKissFiles) {}
+LoadCommand::LoadCommand(Workspace& workspace, ViewFeed& views, QWidget* dialogParent)
+    : QObject(dialogParent),
+      workspace_(workspace),
+      views_(views),
+      dialogParent_(dialogParent),
+      chooser_(&ChooseKissFiles) {}
 
 // Steps before the files are chosen: captions again, empty values, empty stores.
 bool LoadCommand::Begin() {
   if (loading_) {
-    window_->SetStatus(tr("A load is in progress; wait until it has finished."));
+    emit StatusChanged(tr("A load is in progress; wait until it has finished."));
     return false;
   }
-  window_->Panel()->InitParameterCatalogue();
-  window_->Panel()->ClearValues();
-  window_->State().ResetCounts();
+  emit Resetting();
+  workspace_.state.ResetCounts();
   return true;
 }
 
 void LoadCommand::Run() {
   if (!Begin()) return;
-  const DialogResult result = chooser_(window_);
+  const DialogResult result = chooser_(dialogParent_);
   switch (result.outcome) {
     case DialogResult::Outcome::kTooManyFiles:
-      QMessageBox::information(window_, "Kestrova",
+      QMessageBox::information(dialogParent_, "Kestrova",
                                QString::fromUtf8("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
       return;
     case DialogResult::Outcome::kConfirmed:
@@ -158,39 +150,34 @@ void LoadCommand::LoadPaths(const QStringList& paths) {
 void LoadCommand::ReadChosenFiles() {
   loading_ = true;
   aborted_ = false;
-  ProgressWindow progress(window_);
+  ProgressWindow progress(dialogParent_);
   progress.show();
   LetEventsRun();
 
   const QStringList files = chosenFiles_;
-  ViewFeed feed(window_->LogView(), window_->PayloadHexView(), window_->PayloadTextView());
-  feed_ = &feed;
   for (int i = 0; i < files.size() && !aborted_; ++i) {
     const QString& path = files[i];
-    window_->SetCurrentInputPath(path);
-    window_->SetStatus(path);
+    workspace_.currentInputPath = path;
+    emit StatusChanged(path);
     progress.ShowFile(path, i + 1, static_cast<int>(files.size()));
     LetEventsRun();
     if (aborted_) break;
 
-    window_->setCursor(Qt::BusyCursor);
-    LoadKissFile(std::filesystem::path(QFile::encodeName(path).toStdString()), window_->State(),
-                 &feed);
-    feed.Flush(true);  // views out of sight get theirs at the end
-
-    window_->unsetCursor();
-    window_->Panel()->Selector(kSelectedAfterEachFile)->setChecked(true);
-    window_->SelectParameter(kSelectedAfterEachFile);
+    dialogParent_->setCursor(Qt::BusyCursor);
+    LoadKissFile(std::filesystem::path(QFile::encodeName(path).toStdString()), workspace_.state,
+                 &views_);
+    views_.Flush(true);  // views out of sight get theirs at the end
+    dialogParent_->unsetCursor();
+    emit FileRead();
     LetEventsRun();
   }
 
-  feed.Flush(false);
-  feed_ = nullptr;
+  views_.Flush(false);
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
-    const RecordStore& store = window_->State().Store(type);
+    const RecordStore& store = workspace_.state.Store(type);
     QString line = QStringLiteral("type %1: %2").arg(type).arg(store.Count());
     if (store.Dropped() > 0) line += QStringLiteral(" (%1 kept)").arg(store.StoredCount());
-    window_->SummaryList()->addItem(line);
+    emit SummaryLine(line);
   }
   progress.close();
   loading_ = false;

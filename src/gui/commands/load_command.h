@@ -13,8 +13,8 @@ class QProgressBar;
 
 namespace kestrova {
 
-class MainWindow;
 class ViewFeed;
+struct Workspace;
 
 /// The room of the file dialog for its result, in characters.
 inline constexpr int kDialogRoom = 2048;
@@ -54,11 +54,14 @@ class ProgressWindow : public QDialog {
   QProgressBar* bar_;
 };
 
+/// Reads the chosen files into the workspace's stores and the views. It tells what the
+/// panel must show through its signals; `dialogParent` parents its dialogs and wears the
+/// busy pointer while a file is read.
 class LoadCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit LoadCommand(MainWindow* window);
+  LoadCommand(Workspace& workspace, ViewFeed& views, QWidget* dialogParent);
 
   /// Replaces the file dialog (for tests).
   void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
@@ -67,8 +70,6 @@ class LoadCommand : public QObject {
   bool Loading() const { return loading_; }
   /// Stops a running load after the file being read.
   void Abort() { aborted_ = true; }
-  /// Brings views that have come into sight during a load up to date.
-  void FlushViews();
 
   /// The menu command.
   void Run();
@@ -76,18 +77,27 @@ class LoadCommand : public QObject {
   void LoadPaths(const QStringList& paths);
 
  signals:
+  /// A load begins: the captions are written again and the value boxes emptied.
+  void Resetting();
+  /// A text for the status line.
+  void StatusChanged(const QString& text);
+  /// A file has been read; the panel and the chart show the stores as they now stand.
+  void FileRead();
+  /// One line of the per-type summary that ends a load.
+  void SummaryLine(const QString& line);
   void Finished();
 
  private:
   bool Begin();
   void ReadChosenFiles();
 
-  MainWindow* window_;
+  Workspace& workspace_;
+  ViewFeed& views_;
+  QWidget* dialogParent_;
   FileChooser chooser_;
   QStringList chosenFiles_;
   bool loading_ = false;
   bool aborted_ = false;
-  ViewFeed* feed_ = nullptr;  // while a load runs
 };
 
 }  // namespace kestrova

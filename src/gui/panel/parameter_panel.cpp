@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "text/number_text.h"
-#include "presentation/panel_layout.h"
 #include "panel/twips.h"
+#include "presentation/panel_layout.h"
+#include "text/number_text.h"
 
 namespace kestrova {
 
@@ -92,6 +92,13 @@ void ParameterPanel::InitParameterCatalogue() {
 
 void ParameterPanel::ClearValues() {
   for (QLineEdit* box : valueBoxes_) box->clear();
+}
+
+QStringList ParameterPanel::ValueTexts() const {
+  QStringList texts;
+  texts.reserve(kParameterCount);
+  for (const QLineEdit* box : valueBoxes_) texts.push_back(box->text());
+  return texts;
 }
 
 void ParameterPanel::MarkSelection(int index) {

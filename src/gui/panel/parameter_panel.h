@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <array>
 
 #include "telemetry/decoder_state.h"
@@ -32,6 +33,8 @@ class ParameterPanel : public QObject {
   void InitParameterCatalogue();
   /// Empties the 187 value boxes.
   void ClearValues();
+  /// The texts of the 187 value boxes, in index order.
+  QStringList ValueTexts() const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
   /// Value box i shows Values(i) of slot `slot` of its group's store, in its format.
