@@ -82,7 +82,7 @@ class CheckingSink : public kestrova::ReaderSink {
     digest_.Add(record->ObcTimestamp);
     if (type == 1) digest_.Add(record->SwVersion);
     // The texts every view and export makes of the values.
-    const kestrova::GroupRange g = kestrova::kGroupRanges[type - 1];
+    const kestrova::GroupRange g = kestrova::GroupRangeOf(type);
     for (int k = g.first; k <= g.last; ++k) {
       const double v = record->Values[static_cast<std::size_t>(k)];
       digest_.Add(kestrova::FormatValue(k, v, ','));

@@ -314,20 +314,13 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else {
-      const int extra = (c & 0xE0) == 0xC0   ? 1
-                        : (c & 0xF0) == 0xE0 ? 2
-                        : (c & 0xF8) == 0xF0 ? 3
-                                             : -1;
-      bool valid = extra > 0;
-      for (int k = 1; valid && k <= extra; ++k) {
-        valid = i + k < utf8.size() && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
-      }
-      if (valid) {
-        out.append(utf8.substr(i, extra + 1));
-        i += extra;
+      const Utf8Char ch = DecodeUtf8(utf8, i);
+      if (ch.codePoint) {
+        out.append(utf8.substr(i, ch.length));
       } else {
         out += "\xEF\xBF\xBD";
       }
+      i += ch.length - 1;
     }
   }
   out += '"';
@@ -364,7 +357,7 @@ class JsonSink : public ReaderSink {
       AppendJsonString(line_, Cp1252ToUtf8(r->SwVersion));
     }
     line_ += ",\"values\":[";
-    const GroupRange g = kGroupRanges[type - 1];
+    const GroupRange g = GroupRangeOf(type);
     for (int i = g.first; i <= g.last; ++i) {
       const ParameterInfo& p = Parameter(i);
       if (i != g.first) line_ += ',';

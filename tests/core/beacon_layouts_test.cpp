@@ -78,7 +78,7 @@ TelemetryRecord DecodeOne(int type, const FrameBuffer& buffer, const std::string
 
 // Every value of the group is listed exactly once and matches; all others are 0.
 void ExpectValues(int type, const TelemetryRecord& r, const std::vector<Expected>& expected) {
-  const GroupRange g = kGroupRanges[static_cast<std::size_t>(type - 1)];
+  const GroupRange g = GroupRangeOf(type);
   std::set<int> listed;
   for (const Expected& e : expected) {
     EXPECT_TRUE(listed.insert(e.index).second) << "listed twice: " << e.index;

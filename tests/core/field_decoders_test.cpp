@@ -183,8 +183,8 @@ TEST(FieldDecoders, BufferEdges) {
   EXPECT_FALSE(ReadS8(b, -1).has_value());
 }
 
-// The layouts use unchecked readers, and ReadS64BE takes a shortcut for values below 2^53;
-// both must give exactly what the byte-by-byte assembly gives.
+// The readers assemble bytes directly, and ReadS64BE takes a shortcut for values below 2^53;
+// all must give exactly what the byte-by-byte assembly gives.
 TEST(FieldDecoders, FastPathsMatchAssembleInteger) {
   std::mt19937_64 random(20190212);
   const std::uint8_t kShapes[] = {0x00, 0xFF, 0x80, 0x7F, 0x20, 0x1F, 0x01, 0xFE};
@@ -205,18 +205,12 @@ TEST(FieldDecoders, FastPathsMatchAssembleInteger) {
     const Bytes s4 = {big[3], big[2], big[1], big[0]};
     const Bytes s8 = {big[7], big[6], big[5], big[4], big[3], big[2], big[1], big[0]};
 
-    ASSERT_EQ(Bits(unchecked::U16(b, 200)), Bits(AssembleInteger(s2, 1, 2, true)));
-    ASSERT_EQ(Bits(unchecked::S16(b, 200)), Bits(AssembleInteger(s2, 1, 2, false)));
-    ASSERT_EQ(Bits(unchecked::U32(b, 200)), Bits(AssembleInteger(s4, 1, 4, true)));
     const double s64 = AssembleInteger(s8, 1, 8, false);
-    ASSERT_EQ(Bits(unchecked::S64(b, 200)), Bits(s64))
-        << std::hex << unchecked::U32Bits(b, 200) << " " << unchecked::U32Bits(b, 204);
-    ASSERT_EQ(Bits(*ReadS64BE(b, 200)), Bits(s64));
+    ASSERT_EQ(Bits(*ReadS64BE(b, 200)), Bits(s64))
+        << std::hex << BigEndianBits32(b, 200) << " " << BigEndianBits32(b, 204);
     ASSERT_EQ(Bits(*ReadU16BE(b, 200)), Bits(AssembleInteger(s2, 1, 2, true)));
     ASSERT_EQ(Bits(*ReadS16BE(b, 200)), Bits(AssembleInteger(s2, 1, 2, false)));
     ASSERT_EQ(Bits(*ReadU32BE(b, 200)), Bits(AssembleInteger(s4, 1, 4, true)));
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(unchecked::Float(b, 200)),
-              std::bit_cast<std::uint32_t>(ReadFloatBE(b, 200)));
   }
 }
 

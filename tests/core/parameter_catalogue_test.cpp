@@ -69,10 +69,10 @@ TEST(ParameterCatalogue, GroupsAreContiguousRanges) {
   for (const Case& c : cases) {
     for (int i = c.first; i <= c.last; ++i) {
       EXPECT_EQ(GroupOf(i), c.type) << i;
-      EXPECT_EQ(Parameter(i).group, c.type) << i;
+      EXPECT_EQ(Parameter(i).type, c.type) << i;
     }
-    EXPECT_EQ(kGroupRanges[static_cast<std::size_t>(c.type - 1)].first, c.first);
-    EXPECT_EQ(kGroupRanges[static_cast<std::size_t>(c.type - 1)].last, c.last);
+    EXPECT_EQ(GroupRangeOf(c.type).first, c.first);
+    EXPECT_EQ(GroupRangeOf(c.type).last, c.last);
   }
   EXPECT_EQ(GroupOf(-1), 0);
   EXPECT_EQ(GroupOf(187), 0);
@@ -112,7 +112,7 @@ TEST(ParameterCatalogue, Units) {
 
 TEST(ParameterCatalogue, TabsAndFormats) {
   for (int i = 0; i < kParameterCount; ++i) {
-    Tab tab = Tab::kNone;
+    Tab tab = Tab::kHidden;
     if (InAny(i, {{0, 27}, {127, 157}})) tab = Tab::kObcAdcs;
     if (InAny(i, {{28, 92}})) tab = Tab::kEps;
     if (InAny(i, {{93, 126}, {158, 162}, {164, 169}, {173, 186}})) tab = Tab::kGssbTtcTemps;

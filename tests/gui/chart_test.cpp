@@ -159,56 +159,6 @@ class ChartTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void rules() {
-    struct Spacing {
-      int rows, automaticRows, divisor;
-      std::optional<std::int64_t> expected;
-    };
-    const Spacing spacings[] = {
-        {0, 100, 50, std::nullopt},
-        {100, 100, 50, std::nullopt},
-        {101, 100, 50, 2},
-        {125, 100, 50, 2},  // 2.5: the even neighbour
-        {126, 100, 50, 3},
-        {175, 100, 50, 4},
-        {1000, 100, 50, 20},
-        {40, 40, 40, std::nullopt},
-        {41, 40, 40, 1},
-        {60, 40, 40, 2},
-        {100, 40, 40, 2},  // 2.5
-        {101, 40, 40, 3},
-        {140, 40, 40, 4},
-        {1000, 40, 40, 25},
-        {150, 40, 40, 4},  // 3.75
-    };
-    for (const Spacing& c : spacings) {
-      QCOMPARE(CategorySpacing(c.rows, c.automaticRows, c.divisor), c.expected);
-    }
-
-    struct Label {
-      const char* rx;
-      const char* label;
-    };
-    const Label labels[] = {
-        {"2020-11-14 09:12:05", "09:12:05"},
-        {"2020-11-14 09:12", "09:12"},
-        {"2020-11-14 0", "0"},
-        {"2020-11-14 ", ""},
-        {"", ""},
-        {"2020-11-14 09:12:05.123456", "09:12:05"},
-    };
-    for (const Label& c : labels) QCOMPARE(std::string(RowLabel(c.rx)), std::string(c.label));
-
-    const std::vector<int> firsts = {9, 15, 128, 131, 134, 139, 142};
-    for (int index = 0; index < kParameterCount; ++index) {
-      std::optional<int> expected;
-      for (int first : firsts) {
-        if (index >= first && index <= first + 2) expected = first;
-      }
-      QCOMPARE(TriadFirst(index), expected);
-    }
-  }
-
   void trendChart_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("bars");

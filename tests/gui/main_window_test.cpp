@@ -16,6 +16,7 @@
 #include "app/about_window.h"
 #include "gui_test_support.h"
 #include "panel/parameter_panel.h"
+#include "presentation/panel_layout.h"
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -42,36 +43,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(RecordBrowser(w)->value(), 1);
   }
 
-  void parameterPlacement_data() {
-    QTest::addColumn<int>("index");
-    QTest::addColumn<int>("tab");
-    QTest::addColumn<int>("left");  // twips, relative to the tab container
-    QTest::addColumn<int>("top");
-    QTest::newRow("first") << 0 << 0 << 120 << 420;
-    QTest::newRow("27 alone in the last row") << 27 << 0 << 120 << 2580;
-    QTest::newRow("ADCS block") << 131 << 0 << 4080 << 3360;
-    QTest::newRow("157") << 157 << 0 << 120 << 5520;
-    QTest::newRow("EPS first") << 28 << 1 << 120 << 480;
-    QTest::newRow("EPS last") << 92 << 1 << 4080 << 5520;
-    QTest::newRow("96 swapped into column 1") << 96 << 2 << 4080 << 720;
-    QTest::newRow("97 in column 0") << 97 << 2 << 120 << 720;
-    QTest::newRow("166 ends a temperature row") << 166 << 2 << 8040 << 3840;
-    QTest::newRow("186") << 186 << 2 << 4080 << 5520;
-  }
+  // Every trio stands where the panel layout puts it (the layout itself is tested in the
+  // core suite).
   void parameterPlacement() {
-    QFETCH(int, index);
-    QFETCH(int, tab);
-    QFETCH(int, left);
-    QFETCH(int, top);
     WindowFixture f;
     MainWindow& w = *f.window;
-    QRadioButton* selector = Panel(w)->Selector(index);
-    QCOMPARE(selector->parentWidget(), Tabs(w)->widget(tab));
-    QCOMPARE(selector->pos(), QPoint((left + 7) / 15, (top - kTabRowTwips + 7) / 15));
-    // Value box and unit label stand 2520 and 3360 twips right of the selector.
-    QCOMPARE(Panel(w)->ValueBox(index)->x(), (left + 2520 + 7) / 15);
-    QCOMPARE(Panel(w)->UnitLabel(index)->x(), (left + 3360 + 7) / 15);
-    QVERIFY(!selector->isHidden());  // shown whenever its tab is
+    const QWidget* tabPages[] = {nullptr, Tabs(w)->widget(0), Tabs(w)->widget(1),
+                                 Tabs(w)->widget(2)};
+    for (int index = 0; index < kParameterCount; ++index) {
+      const ParameterPlacement at = PlacementOf(index);
+      QRadioButton* selector = Panel(w)->Selector(index);
+      const int top = at.tab == Tab::kHidden ? at.top : at.top - kTabRowTwips;
+      if (at.tab != Tab::kHidden) {
+        QCOMPARE(selector->parentWidget(), tabPages[static_cast<int>(at.tab)]);
+        QVERIFY(!selector->isHidden());  // shown whenever its tab is
+      }
+      QCOMPARE(selector->pos(), QPoint((at.left + 7) / 15, (top + 7) / 15));
+      // Value box and unit label stand 2520 and 3360 twips right of the selector.
+      QCOMPARE(Panel(w)->ValueBox(index)->x(), (at.left + 2520 + 7) / 15);
+      QCOMPARE(Panel(w)->UnitLabel(index)->x(), (at.left + 3360 + 7) / 15);
+    }
   }
 
   void hiddenParametersExistButAreNeverShown() {

@@ -2,8 +2,8 @@
 #include "export/table_text.h"
 
 #include "telemetry/field_decoders.h"
-#include "text/number_text.h"
 #include "telemetry/parameter_catalogue.h"
+#include "text/number_text.h"
 
 namespace kestrova {
 

@@ -23,12 +23,4 @@ std::string_view RowLabel(std::string_view rxTimestamp) {
   return rxTimestamp.substr(kFirst, 8);
 }
 
-std::optional<int> TriadFirst(int index) {
-  static constexpr int kFirsts[] = {9, 15, 128, 131, 134, 139, 142};
-  for (const int first : kFirsts) {
-    if (index >= first && index < first + 3) return first;
-  }
-  return std::nullopt;
-}
-
 }  // namespace kestrova

@@ -28,8 +28,4 @@ std::optional<std::int64_t> CategorySpacing(std::int64_t rows, int automaticRows
 /// of day in "YYYY-MM-DD HH:MM:SS"); fewer where the text is shorter.
 std::string_view RowLabel(std::string_view rxTimestamp);
 
-/// The X, Y, Z triple that parameter `index` belongs to, as its first index; nullopt when
-/// the parameter is in none.
-std::optional<int> TriadFirst(int index);
-
 }  // namespace kestrova

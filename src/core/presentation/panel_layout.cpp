@@ -1,55 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "presentation/panel_layout.h"
 
-#include <array>
-
 namespace kestrova {
 
 namespace {
 
-constexpr int kEmpty = -1;
-
-// The "GSSB/TTC/ Temps" tab: row tops and the parameters in columns 0, 1, 2.
-struct GridRow {
+// Each tab's grid runs in sections: rows 240 twips apart from the section's first row, with
+// a gap before the next section.
+struct Section {
+  Tab tab;
+  int firstRow;
   int top;
-  int index[3];
 };
-constexpr GridRow kGssbRows[] = {
-    {480, {93, 94, 95}},        {720, {97, 96, 98}},     {960, {100, 99, 101}},
-    {1200, {103, 102, 104}},    {1440, {106, 105, 107}}, {1680, {109, 108, 110}},
-    {1920, {112, 111, 113}},    {2160, {115, 114, 116}}, {2400, {118, 117, 119}},
-    {2640, {121, 120, 122}},    {2880, {124, 123, 125}}, {3120, {126, kEmpty, kEmpty}},
-    {3600, {158, 159, 160}},    {3840, {161, 162, 166}}, {4080, {164, 165, 169}},
-    {4320, {167, 168, kEmpty}}, {4560, {173, 174, 175}}, {4800, {176, 177, 178}},
-    {5040, {179, 180, 181}},    {5280, {182, 183, 184}}, {5520, {185, 186, kEmpty}},
+constexpr Section kSections[] = {
+    {Tab::kObcAdcs, 0, 420},         // type 1
+    {Tab::kObcAdcs, 10, 3120},       // type 4
+    {Tab::kEps, 0, 480},             // type 2
+    {Tab::kGssbTtcTemps, 0, 480},    // type 3
+    {Tab::kGssbTtcTemps, 12, 3600},  // type 5
 };
 
-constexpr std::array<int, 4> kHidden = {163, 170, 171, 172};
+// Hidden parameters stand right of the window's visible area, one above the other.
 constexpr int kHiddenLeft = 12960;
 constexpr int kHiddenFirstTop = 2640;
 
-ParameterPlacement OnGrid(Tab tab, int position, int firstTop) {
-  const int column = position % 3;
-  return {tab, column, kColumnLefts[column], firstTop + kRowPitch * (position / 3)};
+constexpr int RowTop(Tab tab, int row) {
+  int top = 0;
+  for (const Section& s : kSections) {
+    if (s.tab == tab && s.firstRow <= row) top = s.top + kRowPitch * (row - s.firstRow);
+  }
+  return top;
 }
 
 }  // namespace
 
 ParameterPlacement PlacementOf(int index) {
-  for (std::size_t k = 0; k < kHidden.size(); ++k) {
-    if (kHidden[k] == index) {
-      return {Tab::kNone, 0, kHiddenLeft, kHiddenFirstTop + kRowPitch * static_cast<int>(k)};
-    }
+  const ParameterInfo& p = Parameter(index);
+  if (p.tab != Tab::kHidden) {
+    return {p.tab, p.column, kColumnLefts[p.column], RowTop(p.tab, p.row)};
   }
-  if (index >= 0 && index <= 27) return OnGrid(Tab::kObcAdcs, index, 420);
-  if (index >= 127 && index <= 157) return OnGrid(Tab::kObcAdcs, index - 127, 3120);
-  if (index >= 28 && index <= 92) return OnGrid(Tab::kEps, index - 28, 480);
-  for (const GridRow& row : kGssbRows) {
-    for (int c = 0; c < 3; ++c) {
-      if (row.index[c] == index) return {Tab::kGssbTtcTemps, c, kColumnLefts[c], row.top};
-    }
-  }
-  return {Tab::kNone, 0, kHiddenLeft, kHiddenFirstTop};
+  int before = 0;
+  for (int i = 0; i < index; ++i) before += Parameter(i).tab == Tab::kHidden ? 1 : 0;
+  return {Tab::kHidden, 0, kHiddenLeft, kHiddenFirstTop + kRowPitch * before};
 }
 
 }  // namespace kestrova

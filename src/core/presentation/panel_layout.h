@@ -15,9 +15,9 @@ inline constexpr int kValueBoxWidth = 735, kValueBoxHeight = 285;
 inline constexpr int kUnitLabelWidth = 375, kUnitLabelHeight = 255;
 
 struct ParameterPlacement {
-  Tab tab;     // kNone: on the window itself, right of its visible area, never shown
+  Tab tab;     // kHidden: on the window itself, right of its visible area, never shown
   int column;  // 0..2 for parameters on a tab
-  int left;    // of the selector, relative to the tab container (or the window for kNone)
+  int left;    // of the selector, relative to the tab container (or the window for kHidden)
   int top;
 };
 

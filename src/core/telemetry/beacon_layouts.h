@@ -33,11 +33,26 @@ constexpr int FieldWidth(FieldDecoder d) {
   return 0;
 }
 
-/// One field of a beacon: where it lies, how it is read, and which parameter it fills.
+/// The name of a decoder in listings: u8, s8, u16, s16, u32, s64, f32.
+std::string_view FieldDecoderName(FieldDecoder d);
+
+/// What the decoded number is multiplied by.
+enum class FieldScale : std::uint8_t { kOne, kTenth };
+
+/// The factor of a scale: 1 or 0.1.
+constexpr double ScaleFactor(FieldScale s) { return s == FieldScale::kTenth ? 0.1 : 1.0; }
+
+/// One field of a beacon: where it lies (frame buffer index, the command byte being 0), how
+/// it is read and scaled, and which parameter it fills, named by its key.
 struct LayoutRow {
+  consteval LayoutRow(int at, FieldDecoder d, std::string_view key, FieldScale s = FieldScale::kOne)
+      : offset(static_cast<std::uint16_t>(at)),
+        decoder(d),
+        scale(s),
+        index(static_cast<std::uint8_t>(IndexOfKey(key))) {}
   std::uint16_t offset;
   FieldDecoder decoder;
-  bool tenth;  // the decoded value is multiplied by 0.1
+  FieldScale scale;
   std::uint8_t index;
 };
 
@@ -54,6 +69,9 @@ inline constexpr int kSwVersionLength = 32;
 
 /// The layout of beacon type `type` (1..5), rows in decoding order.
 std::span<const LayoutRow> BeaconLayout(int type);
+
+/// The row of a layout that fills parameter `index`, or nullptr outside 0..186.
+const LayoutRow* LayoutRowOf(int index);
 
 /// Decodes the beacon of type `type` (1..5) in `buffer` into `record`: receive time,
 /// spacecraft, on-board time, the values of its group and, for type 1, the version text.

@@ -46,50 +46,44 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+Utf8Char DecodeUtf8(std::string_view utf8, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(utf8[at]);
+  if (lead < 0x80) return {lead, 1};
+  int extra = 0;
+  char32_t c = 0;
+  char32_t least = 0;  // the smallest code point that needs this many bytes
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    c = lead & 0x1F;
+    least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    c = lead & 0x0F;
+    least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    c = lead & 0x07;
+    least = 0x10000;
+  } else {
+    return {std::nullopt, 1};
+  }
+  for (int k = 1; k <= extra; ++k) {
+    if (at + k >= utf8.size()) return {std::nullopt, 1};
+    const auto cont = static_cast<unsigned char>(utf8[at + k]);
+    if ((cont & 0xC0) != 0x80) return {std::nullopt, 1};
+    c = (c << 6) | (cont & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {std::nullopt, 1};
+  return {c, static_cast<std::size_t>(extra + 1)};
+}
+
 std::string Utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1;
-      c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2;
-      c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3;
-      c = b & 0x07;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    bool valid = true;
-    for (int k = 1; valid && k <= extra; ++k) {
-      if (i + k >= utf8.size()) {
-        valid = false;
-        break;
-      }
-      const auto cont = static_cast<unsigned char>(utf8[i + k]);
-      if ((cont & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      c = (c << 6) | (cont & 0x3F);
-    }
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += ToCp1252(c);
-    i += extra + 1;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Char ch = DecodeUtf8(utf8, i);
+    out += ch.codePoint ? ToCp1252(*ch.codePoint) : '?';
+    i += ch.length;
   }
   return out;
 }

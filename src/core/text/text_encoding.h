@@ -2,6 +2,8 @@
 // Texts from frame bytes and the exported files use Windows-1252, one byte a character.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,14 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 
 /// UTF-8 to Windows-1252; characters it cannot hold, and invalid UTF-8, become "?".
 std::string Utf8ToCp1252(std::string_view utf8);
+
+/// Decodes the UTF-8 sequence that starts at `utf8[at]`: its code point and length, or
+/// nullopt (length 1) when the bytes there are not well-formed UTF-8 (a stray continuation
+/// byte, a cut sequence, an overlong form, a surrogate or a value beyond U+10FFFF).
+struct Utf8Char {
+  std::optional<char32_t> codePoint;
+  std::size_t length;
+};
+Utf8Char DecodeUtf8(std::string_view utf8, std::size_t at);
 
 }  // namespace kestrova

@@ -49,10 +49,10 @@ ParameterPanel::ParameterPanel(QWidget* obcAdcsPage, QWidget* epsPage, QWidget* 
       case Tab::kGssbTtcTemps:
         parent = gssbPage;
         break;
-      case Tab::kNone:
+      case Tab::kHidden:
         break;
     }
-    if (at.tab != Tab::kNone) top -= kTabRowTwips;
+    if (at.tab != Tab::kHidden) top -= kTabRowTwips;
 
     auto* selector = new QRadioButton(parent);
     selector->setObjectName(QStringLiteral("Option1_%1").arg(i));
@@ -68,7 +68,7 @@ ParameterPanel::ParameterPanel(QWidget* obcAdcsPage, QWidget* epsPage, QWidget* 
     unit->setObjectName(QStringLiteral("Label2_%1").arg(i));
     unit->setGeometry(
         TwipRect(at.left + kUnitLabelOffset, top, kUnitLabelShownWidth, kUnitLabelHeight));
-    if (at.tab == Tab::kNone) {
+    if (at.tab == Tab::kHidden) {
       selector->hide();
       value->hide();
       unit->hide();
