@@ -13,12 +13,13 @@
 #include <span>
 #include <string_view>
 
+#include "data_formats.h"
 #include "export/table_text.h"
 #include "kiss/kiss_reader.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
-#include "text/number_text.h"
 #include "telemetry/parameter_catalogue.h"
+#include "text/number_text.h"
 #include "text/text_encoding.h"
 #include "version.h"
 
@@ -34,6 +35,8 @@ struct Options {
   std::string command;
   int type = 3;
   int record = 1;
+  bool plain = false;  // csv: RFC 4180 for data tools
+  ListingForm listing = ListingForm::kTable;
   std::optional<std::string> output;
   std::vector<std::string> files;
 };
@@ -61,7 +64,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
   Options o;
   if (args.empty()) throw UsageError("no command given");
   o.command = args[0];
-  static const char* const kCommands[] = {"summary", "csv", "tlm", "json", "log"};
+  static const char* const kCommands[] = {"summary", "csv", "tlm", "json", "log", "parameters"};
   bool known = false;
   for (const char* c : kCommands) known = known || o.command == c;
   if (!known) throw UsageError("unknown command '" + o.command + "'");
@@ -95,11 +98,19 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.record = ParseInt(takeValue(), 1, RecordStore::kCapacity, "--record");
     } else if ((name == "-o" || name == "--output") && (o.command == "csv" || o.command == "tlm")) {
       o.output = takeValue();
+    } else if (name == "--plain" && !value && o.command == "csv") {
+      o.plain = true;
+    } else if ((name == "--json" || name == "--markdown") && !value && o.command == "parameters") {
+      o.listing = name == "--json" ? ListingForm::kJsonLines : ListingForm::kMarkdown;
     } else {
       throw UsageError("unknown option '" + a + "' for " + o.command);
     }
   }
-  if (o.files.empty()) throw UsageError(o.command + " needs at least one FILE");
+  if (o.command == "parameters") {
+    if (!o.files.empty()) throw UsageError("parameters takes no FILE");
+  } else if (o.files.empty()) {
+    throw UsageError(o.command + " needs at least one FILE");
+  }
   return o;
 }
 
@@ -221,14 +232,19 @@ int RunSummary(const Options& o, std::ostream& out, std::ostream& err) {
 
 // ---- csv ----
 
+// Writes the beacons of one type as they are read, in the classic or the plain form.
 class CsvSink : public ReaderSink {
  public:
-  CsvSink(int type, char separator, std::ostream& out)
-      : type_(type), separator_(separator), out_(out) {}
+  CsvSink(int type, bool plain, char separator, std::ostream& out)
+      : type_(type), plain_(plain), separator_(separator), out_(out) {}
   bool WantsLogLines() const override { return false; }
   void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t) override {
     if (type != type_ || !record) return;
-    AppendCsvRecordLine(pending_, *record, separator_);
+    if (plain_) {
+      AppendPlainCsvLine(pending_, type_, *record);
+    } else {
+      AppendCsvRecordLine(pending_, *record, separator_);
+    }
     if (pending_.size() > (1 << 20)) Flush();
   }
   void Flush() {
@@ -238,6 +254,7 @@ class CsvSink : public ReaderSink {
 
  private:
   int type_;
+  bool plain_;
   char separator_;
   std::ostream& out_;
   std::string pending_;
@@ -249,9 +266,9 @@ int RunCsv(const Options& o, std::ostream& out, std::ostream& err) {
     err << "kestrova-cli: cannot write " << output.path() << '\n';
     return kExitFileError;
   }
-  output.stream() << CsvHeaderLine();
+  output.stream() << (o.plain ? PlainCsvHeader(o.type) : CsvHeaderLine());
   DecoderState state;
-  CsvSink sink(o.type, LocaleDecimalSeparator(), output.stream());
+  CsvSink sink(o.type, o.plain, LocaleDecimalSeparator(), output.stream());
   const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err).allRead;
   sink.Flush();
   if (!output.Close()) {
@@ -286,94 +303,22 @@ int RunTlm(const Options& o, std::ostream& out, std::ostream& err) {
 
 // ---- json ----
 
-// A JSON string from UTF-8 text: control characters escaped, invalid bytes as U+FFFD.
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      switch (c) {
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-      }
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      const Utf8Char ch = DecodeUtf8(utf8, i);
-      if (ch.codePoint) {
-        out.append(utf8.substr(i, ch.length));
-      } else {
-        out += "\xEF\xBF\xBD";
-      }
-      i += ch.length - 1;
-    }
-  }
-  out += '"';
-}
-
 class JsonSink : public ReaderSink {
  public:
   explicit JsonSink(std::ostream& out) : out_(out) {}
   bool WantsLogLines() const override { return false; }
-  void SetFile(const std::string& file) {
-    fileJson_.clear();
-    AppendJsonString(fileJson_, file);
-  }
+  void SetFile(const std::string& file) { file_ = file; }
   void OnBeacon(int type, const TelemetryRecord* r, std::uint64_t frame) override {
     if (!r) return;
-    line_ = "{\"file\":";
-    line_ += fileJson_;
-    line_ += ",\"frame\":" + std::to_string(frame);
-    line_ += ",\"type\":" + std::to_string(type);
-    line_ += ",\"spacecraft_id\":" + std::to_string(r->SpacecraftId);
-    line_ += ",\"spacecraft\":";
-    const std::string_view name = SpacecraftName(r->SpacecraftId);
-    if (name.empty()) {
-      line_ += "null";
-    } else {
-      AppendJsonString(line_, name);
-    }
-    line_ += ",\"rx_time\":";
-    AppendJsonString(line_, Cp1252ToUtf8(r->RxTimestamp));
-    line_ += ",\"obc_time\":";
-    AppendJsonString(line_, r->ObcTimestamp);
-    if (type == 1) {
-      line_ += ",\"sw_version\":";
-      AppendJsonString(line_, Cp1252ToUtf8(r->SwVersion));
-    }
-    line_ += ",\"values\":[";
-    const GroupRange g = GroupRangeOf(type);
-    for (int i = g.first; i <= g.last; ++i) {
-      const ParameterInfo& p = Parameter(i);
-      if (i != g.first) line_ += ',';
-      line_ += "{\"index\":" + std::to_string(i) + ",\"caption\":";
-      AppendJsonString(line_, p.caption);
-      line_ += ",\"unit\":";
-      AppendJsonString(line_, p.unit);
-      line_ += ",\"value\":" + FormatJsonNumber(r->Values[i]) + '}';
-    }
-    line_ += "]}\n";
+    line_.clear();
+    AppendBeaconJson(line_, file_, frame, type, *r);
+    line_ += '\n';
     out_ << line_;
   }
 
  private:
   std::ostream& out_;
-  std::string fileJson_;
+  std::string file_;
   std::string line_;
 };
 
@@ -451,20 +396,27 @@ std::string CliHelpText() {
          "Commands:\n"
          "  summary FILE...                 frames, receive-time frames, beacons of each type\n"
          "                                  and spacecraft, payload frames, receive-time span\n"
-         "  csv [--type N] [-o OUT] FILE... semicolon-separated table of every beacon of\n"
-         "                                  type N (1-5, default 3), Windows-1252, CR LF\n"
+         "  csv [--type N] [--plain] [-o OUT] FILE...\n"
+         "                                  table of every beacon of type N (1-5, default 3):\n"
+         "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
+         "                                  with --plain RFC 4180 CSV for data tools (UTF-8,\n"
+         "                                  \",\", \".\", parameter keys as column names)\n"
          "  tlm [--record N] [-o OUT] FILE...\n"
          "                                  TLM snapshot of record N (1-1000, default 1) of\n"
          "                                  every store\n"
-         "  json FILE...                    one JSON object per beacon (JSON Lines)\n"
+         "  json FILE...                    one JSON object per beacon (JSON Lines), values\n"
+         "                                  keyed by parameter key\n"
          "  log FILE...                     frame log, payload hex lines and payload text\n"
+         "  parameters [--json|--markdown]  the 187 parameters: key, caption, unit, beacon\n"
+         "                                  type and the field that fills each\n"
          "\n"
          "Options:\n"
          "  -o, --output OUT                write to OUT instead of standard output\n"
          "  --help                          show this help and exit\n"
          "  --version                       show the version and exit\n"
          "\n"
-         "Numbers and dates follow the locale (LC_ALL=C gives \".\" and MM/DD/YY HH:MM:SS).\n"
+         "Numbers and dates follow the locale (LC_ALL=C gives \".\" and MM/DD/YY HH:MM:SS),\n"
+         "except in json and csv --plain, which always use \".\" and ISO 8601 UTC.\n"
          "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
 }
 
@@ -487,11 +439,27 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "kestrova-cli: " << e.message() << "\nTry 'kestrova-cli --help'.\n";
     return kExitUsage;
   }
-  if (o.command == "summary") return RunSummary(o, out, err);
-  if (o.command == "csv") return RunCsv(o, out, err);
-  if (o.command == "tlm") return RunTlm(o, out, err);
-  if (o.command == "json") return RunJson(o, out, err);
-  return RunLog(o, out, err);
+  int code = kExitOk;
+  if (o.command == "summary") {
+    code = RunSummary(o, out, err);
+  } else if (o.command == "csv") {
+    code = RunCsv(o, out, err);
+  } else if (o.command == "tlm") {
+    code = RunTlm(o, out, err);
+  } else if (o.command == "json") {
+    code = RunJson(o, out, err);
+  } else if (o.command == "log") {
+    code = RunLog(o, out, err);
+  } else {
+    out << ParameterListing(o.listing);
+  }
+  // Standard output that cannot be written (a full disk, a closed pipe) is a failure like
+  // any other output file.
+  if (!out.flush()) {
+    err << "kestrova-cli: cannot write standard output\n";
+    return kExitFileError;
+  }
+  return code;
 }
 
 }  // namespace kestrova

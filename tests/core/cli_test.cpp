@@ -4,23 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "export/table_text.h"
 #include "kiss/kiss_reader.h"
+#include "telemetry/parameter_catalogue.h"
 #include "test_support.h"
 #include "version.h"
 
 namespace kestrova {
 namespace {
 
+using nlohmann::json;
 using test::Bytes;
 using test::Cat;
 using test::Hex;
-using test::Json;
 
 struct Outcome {
   int code;
@@ -240,76 +243,217 @@ TEST_F(Cli, Tlm) {
   EXPECT_EQ(test::ReadFileBytes(path), r.out);
 }
 
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::vector<json> JsonLines(const std::string& out) {
+  std::vector<std::string> lines = test::SplitLf(out);
+  EXPECT_EQ(lines.back(), "");  // every line ends in a line feed
+  lines.pop_back();
+  std::vector<json> objects;
+  for (const std::string& line : lines) objects.push_back(json::parse(line));
+  return objects;
+}
+
+// The keys of a type's parameters, in index order.
+std::vector<std::string> KeysOfType(int type) {
+  std::vector<std::string> keys;
+  for (const ParameterInfo& p : kParameterCatalogue) {
+    if (p.type == type) keys.emplace_back(p.key);
+  }
+  return keys;
+}
+
 TEST_F(Cli, Json) {
   const Outcome r = RunCommand({"json", small_});
   EXPECT_EQ(r.code, 0);
-  const std::vector<std::string> lines = test::SplitLf(r.out);
-  ASSERT_EQ(lines.size(), 5u);  // four beacons, then nothing after the last line end
-  EXPECT_EQ(lines[4], "");
-  std::vector<Json> objects;
-  for (int i = 0; i < 4; ++i) {
-    auto j = test::ParseJson(lines[static_cast<std::size_t>(i)]);
-    ASSERT_TRUE(j && j->kind == Json::Kind::kObject) << lines[static_cast<std::size_t>(i)];
-    EXPECT_EQ(j->At("file")->string, small_);
-    objects.push_back(std::move(*j));
-  }
+  const std::vector<json> objects = JsonLines(r.out);
+  ASSERT_EQ(objects.size(), 4u);
 
   struct Case {
-    double frame, type, id;
+    int frame, type, id;
     const char* name;
     const char* rx;
     const char* obc;
-    std::size_t values;
+    const char* obcUtc;
   };
   const Case cases[] = {
-      {2, 1, 65, "LUME-1", "2019-02-12 10:19:46", "02/12/19 10:19:45", 28},
-      {4, 3, 65, "LUME-1", "2019-02-12 10:19:47", "7.50", 34},
-      {5, 3, 1, "AISTECHSAT-2", "2019-02-12 10:19:47", "1.2", 34},
-      {6, 5, 65, "LUME-1", "2019-02-12 10:19:47", "2.3", 29},
+      {2, 1, 65, "LUME-1", "2019-02-12 10:19:46", "02/12/19 10:19:45", "2019-02-12T10:19:45Z"},
+      {4, 3, 65, "LUME-1", "2019-02-12 10:19:47", "7.50", "1970-01-08T00:00:00.050Z"},
+      {5, 3, 1, "AISTECHSAT-2", "2019-02-12 10:19:47", "1.2", "1970-01-02T00:00:00.002Z"},
+      {6, 5, 65, "LUME-1", "2019-02-12 10:19:47", "2.3", "1970-01-03T00:00:00.003Z"},
   };
   for (std::size_t i = 0; i < 4; ++i) {
-    const Json& o = objects[i];
+    const json& o = objects[i];
     const Case& c = cases[i];
-    EXPECT_EQ(o.At("frame")->number, c.frame) << i;
-    EXPECT_EQ(o.At("type")->number, c.type) << i;
-    EXPECT_EQ(o.At("spacecraft_id")->number, c.id) << i;
-    EXPECT_EQ(o.At("spacecraft")->string, c.name) << i;
-    EXPECT_EQ(o.At("rx_time")->string, c.rx) << i;
-    EXPECT_EQ(o.At("obc_time")->string, c.obc) << i;
-    EXPECT_EQ(o.At("sw_version") != nullptr, c.type == 1) << i;
-    ASSERT_EQ(o.At("values")->array.size(), c.values) << i;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(o.at("file"), small_);
+    EXPECT_EQ(o.at("frame"), c.frame);
+    EXPECT_EQ(o.at("type"), c.type);
+    EXPECT_EQ(o.at("spacecraft_id"), c.id);
+    EXPECT_EQ(o.at("spacecraft"), c.name);
+    EXPECT_EQ(o.at("rx_time"), c.rx);
+    EXPECT_EQ(o.at("rx_time_utc"), std::string(c.rx).replace(10, 1, "T") + "Z");
+    EXPECT_EQ(o.at("obc_time"), c.obc);
+    EXPECT_EQ(o.at("obc_time_utc"), c.obcUtc);
+    EXPECT_EQ(o.contains("sw_version"), c.type == 1);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : o.at("values").items()) keys.push_back(key);
+    std::vector<std::string> expectedKeys = KeysOfType(c.type);
+    std::sort(expectedKeys.begin(), expectedKeys.end());  // nlohmann lists keys sorted
+    EXPECT_EQ(keys, expectedKeys);
   }
 
-  EXPECT_EQ(objects[0].At("sw_version")->string, std::string("v1.1") + std::string(28, '\0'));
-  const Json& temperatureA = *objects[0].At("values/6");
-  EXPECT_EQ(temperatureA.At("index")->number, 6);
-  EXPECT_EQ(temperatureA.At("caption")->string, "Temperature A");
-  EXPECT_EQ(temperatureA.At("unit")->string, "C");
-  EXPECT_EQ(temperatureA.At("value")->number, 146 * 0.1);  // every digit of the double
-  EXPECT_EQ(objects[0].At("values/9/value")->number, 23.399999618530273);
-  EXPECT_EQ(objects[0].At("values/0/unit")->string, "");
+  EXPECT_EQ(objects[0].at("sw_version"), "v1.1");  // the NULs after the text are not part of it
+  const json& v1 = objects[0].at("values");
+  EXPECT_EQ(v1.at("obc_boot_cause"), 256);
+  EXPECT_EQ(v1.at("obc_temp_a").get<double>(), 146 * 0.1);  // every digit of the double
+  EXPECT_EQ(v1.at("obc_mag_x").get<double>(), 23.399999618530273);
+  const json& v3 = objects[1].at("values");
+  EXPECT_EQ(v3.at("gssb_nx_reboot_count"), 1);
+  EXPECT_EQ(v3.at("ttc_temp_board").get<double>(), -100 * 0.1);
+  EXPECT_EQ(v3.at("ttc_last_contact").get<double>(), 3120391459.0);
+  const json& v5 = objects[3].at("values");
+  EXPECT_TRUE(v5.at("temp_sun_sensor_xp").is_null());  // NaN
+  EXPECT_TRUE(v5.at("temp_sun_sensor_xm").is_null());  // infinity
+  EXPECT_EQ(v5.at("temp_ttc_pa"), 0);
 
-  EXPECT_EQ(objects[1].At("values/0/index")->number, 93);
-  EXPECT_EQ(objects[1].At("values/0/caption")->string, "GSSB NX ReBoot Count");
-  EXPECT_EQ(objects[1].At("values/16/value")->number, -100 * 0.1);    // 109
-  EXPECT_EQ(objects[1].At("values/32/value")->number, 3120391459.0);  // 125
-
-  EXPECT_EQ(objects[3].At("values/0/value")->kind, Json::Kind::kNull);  // NaN
-  EXPECT_EQ(objects[3].At("values/1/value")->kind, Json::Kind::kNull);  // infinity
-  EXPECT_EQ(objects[3].At("values/28/index")->number, 186);
+  // Values follow the key order of the catalogue in the text itself.
+  const std::string first = test::SplitLf(r.out)[0];
+  EXPECT_LT(first.find("\"obc_boot_cause\""), first.find("\"obc_boot_count\""));
+  EXPECT_LT(first.find("\"obc_gyro_temp\""), first.find("\"obc_flash_total\""));
 }
 
-TEST_F(Cli, JsonTextsAreUtf8) {
+TEST_F(Cli, JsonTextsAndTimes) {
   const std::string odd =
-      dir_.Write("odd.kss", test::Kiss({test::RxFrame("caf\xE9 \x01\"\\"),
-                                        Beacon(2, "0411", "0001", "00000001", 129, {})}))
+      dir_.Write("odd.kss",
+                 test::Kiss({test::RxFrame("caf\xE9 \x01\"\\"),
+                             Beacon(2, "0411", "0001", "05265C05", 129, {}),  // 86 400 005 ms
+                             test::RxFrame("2019-02-30 10:00:00"),            // no such day
+                             Beacon(2, "0411", "0000", "00000000", 129, {})}))
           .string();
   const Outcome r = RunCommand({"json", odd});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("\"rx_time\":\"caf\xC3\xA9 \\u0001\\\"\\\\\""), std::string::npos) << r.out;
-  const auto j = test::ParseJson(test::SplitLf(r.out)[0]);
-  ASSERT_TRUE(j.has_value());
-  EXPECT_EQ(j->At("rx_time")->string, "caf\xC3\xA9 \x01\"\\");
+  const std::vector<json> objects = JsonLines(r.out);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0].at("rx_time"), "caf\xC3\xA9 \x01\"\\");
+  EXPECT_FALSE(objects[0].contains("rx_time_utc"));  // not a date-time
+  EXPECT_FALSE(objects[1].contains("rx_time_utc"));
+  // Milliseconds beyond one day carry into the following days.
+  EXPECT_EQ(objects[0].at("obc_time_utc"), "1970-01-03T00:00:00.005Z");
+  EXPECT_EQ(objects[1].at("obc_time_utc"), "1970-01-01T00:00:00.000Z");
+}
+
+// The plain CSV as a data tool reads it: RFC 4180 fields, unique column names, numbers that
+// read back to the same double.
+TEST_F(Cli, PlainCsv) {
+  const Outcome r = RunCommand({"csv", "--plain", small_});
+  EXPECT_EQ(r.code, 0);
+  const std::vector<std::string> lines = test::SplitCrLf(r.out);
+  ASSERT_EQ(lines.size(), 4u);  // header, two type-3 beacons, nothing after the last CR LF
+  EXPECT_EQ(lines[3], "");
+  std::string header = "rx_time,obc_time_utc,spacecraft";
+  for (const std::string& key : KeysOfType(3)) header += "," + key;
+  EXPECT_EQ(lines[0], header);
+  EXPECT_TRUE(StartsWith(lines[1], "2019-02-12 10:19:47,1970-01-08T00:00:00.050Z,LUME-1,1,0,0,"))
+      << lines[1];
+  EXPECT_NE(lines[1].find(",-10,0,0,632912,"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 13), ",3120391459,6");
+  EXPECT_TRUE(StartsWith(lines[2], "2019-02-12 10:19:47,1970-01-02T00:00:00.002Z,AISTECHSAT-2,2,"))
+      << lines[2];
+
+  const std::vector<std::string> t1 =
+      test::SplitCrLf(RunCommand({"csv", "--plain", "--type=1", small_}).out);
+  ASSERT_EQ(t1.size(), 3u);
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t at; (at = t1[1].find(',', start)) != std::string::npos; start = at + 1) {
+    fields.push_back(t1[1].substr(start, at - start));
+  }
+  fields.push_back(t1[1].substr(start));
+  ASSERT_EQ(fields.size(), 3u + 28u);
+  EXPECT_EQ(std::strtod(fields[3 + 6].c_str(), nullptr), 146 * 0.1);  // obc_temp_a
+  EXPECT_EQ(fields[3 + 9], "23.399999618530273");                     // obc_mag_x
+  EXPECT_EQ(fields[3 + 11], "-10");
+
+  const std::vector<std::string> t5 =
+      test::SplitCrLf(RunCommand({"csv", "--plain", "--type", "5", small_}).out);
+  EXPECT_TRUE(StartsWith(t5[1], "2019-02-12 10:19:47,1970-01-03T00:00:00.003Z,LUME-1,nan,inf,0,"))
+      << t5[1];
+
+  // A receive time that holds the separator or a quote is quoted, quotes doubled; an
+  // unknown spacecraft goes by its number.
+  const std::string odd =
+      dir_.Write("odd.kss", test::Kiss({test::RxFrame("a,\"b\""),
+                                        Beacon(3, "0200", "0000", "00000000", 74, {})}))
+          .string();
+  const std::vector<std::string> q = test::SplitCrLf(RunCommand({"csv", "--plain", odd}).out);
+  EXPECT_TRUE(StartsWith(q[1], "\"a,\"\"b\"\"\",1970-01-01T00:00:00.000Z,32,0,")) << q[1];
+}
+
+TEST_F(Cli, Parameters) {
+  const Outcome table = RunCommand({"parameters"});
+  EXPECT_EQ(table.code, 0);
+  const std::vector<std::string> rows = test::SplitLf(table.out);
+  ASSERT_EQ(rows.size(), 1u + 187u + 1u);
+  EXPECT_TRUE(StartsWith(rows[1], "0     obc_boot_cause ")) << rows[1];
+  EXPECT_NE(rows[1 + 6].find("obc_temp_a"), std::string::npos);
+
+  const Outcome lines = RunCommand({"parameters", "--json"});
+  EXPECT_EQ(lines.code, 0);
+  const std::vector<json> objects = JsonLines(lines.out);
+  ASSERT_EQ(objects.size(), 187u);
+  struct Case {
+    int index;
+    const char* key;
+    const char* unit;
+    int type, offset;
+    const char* decoder;
+    double scale;
+  };
+  const Case cases[] = {
+      {0, "obc_boot_cause", "", 1, 31, "u32", 1},
+      {6, "obc_temp_a", "C", 1, 45, "s16", 0.1},
+      {9, "obc_mag_x", "", 1, 53, "f32", 1},
+      {19, "obc_flash_total", "B", 1, 93, "s64", 1},
+      {43, "eps_output_on_delta_7", "ms", 2, 61, "u16", 1},
+      {134, "adcs_gps_pos_x", "", 4, 56, "f32", 1},
+      {146, "adcs_status_run", "", 4, 95, "s8", 1},
+      {163, "temp_unused_1", "", 5, 51, "f32", 1},
+      {186, "temp_ttc_pa", "C", 5, 121, "u16", 0.1},
+  };
+  for (const Case& c : cases) {
+    const json& o = objects[static_cast<std::size_t>(c.index)];
+    EXPECT_EQ(o.at("index"), c.index);
+    EXPECT_EQ(o.at("key"), c.key);
+    EXPECT_EQ(o.at("caption"), std::string(Parameter(c.index).caption));
+    EXPECT_EQ(o.at("unit"), c.unit);
+    EXPECT_EQ(o.at("type"), c.type);
+    EXPECT_EQ(o.at("offset"), c.offset);
+    EXPECT_EQ(o.at("decoder"), c.decoder);
+    EXPECT_EQ(o.at("scale").get<double>(), c.scale);
+  }
+}
+
+// Every command fails with exit status 1 and a message when its output cannot be written.
+TEST_F(Cli, UnwritableStandardOutput) {
+  struct Full : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  } full;
+  const std::vector<std::vector<std::string>> cases = {
+      {"summary", small_}, {"csv", small_},  {"csv", "--plain", small_},
+      {"tlm", small_},     {"json", small_}, {"log", small_},
+      {"parameters"},
+  };
+  for (const auto& args : cases) {
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(args, out, err), 1) << args[0];
+    EXPECT_NE(err.str().find("cannot write standard output"), std::string::npos) << args[0];
+  }
 }
 
 TEST_F(Cli, Log) {
@@ -358,6 +502,10 @@ TEST_F(Cli, UsageErrors) {
       {"summary", "--type", "3", small_},  // --type belongs to csv
       {"json", "-o", "x.json", small_},    // so does -o, with tlm
       {"log", "--bogus", small_},
+      {"json", "--plain", small_},  // --plain belongs to csv
+      {"csv", "--plain=yes", small_},
+      {"csv", "--json", small_},  // --json to parameters
+      {"parameters", small_},     // which reads no file
   };
   for (const auto& args : cases) {
     const Outcome r = RunCommand(args);

@@ -18,7 +18,7 @@
 namespace kestrova {
 namespace {
 
-using test::Json;
+using nlohmann::json;
 
 // A field of the reference reading and the parameter it must equal.
 struct Field {
@@ -152,22 +152,20 @@ class RealBeacons : public ::testing::Test {
     std::setlocale(LC_ALL, "C");
     const auto dir = test::FixturesDir();
     if (!dir) {
+      if (test::InCi()) FAIL() << "the real beacon frames are missing (KESTROVA_FIXTURES)";
       GTEST_SKIP() << "the real beacon frames are not here: set KESTROVA_FIXTURES to the "
                       "folder that holds real/";
     }
     real_ = *dir / "real";
-    auto reference =
-        test::ParseJson(test::ReadFileBytes(real_ / "reference_grsat_lume_parse.json"));
-    auto manifest = test::ParseJson(test::ReadFileBytes(real_ / "real_beacons_manifest.json"));
-    ASSERT_TRUE(reference && reference->kind == Json::Kind::kArray);
-    ASSERT_TRUE(manifest && manifest->kind == Json::Kind::kArray);
-    reference_ = std::move(*reference);
-    manifest_ = std::move(*manifest);
+    reference_ = test::ReadJsonFile(real_ / "reference_grsat_lume_parse.json");
+    manifest_ = test::ReadJsonFile(real_ / "real_beacons_manifest.json");
+    ASSERT_TRUE(reference_.is_array());
+    ASSERT_TRUE(manifest_.is_array());
   }
 
-  const Json* Reference(const std::string& label) const {
-    for (const Json& item : reference_.array) {
-      if (item.At("label") && item.At("label")->string == label) return &item;
+  const json* Reference(const std::string& label) const {
+    for (const json& item : reference_) {
+      if (item.value("label", "") == label) return &item;
     }
     return nullptr;
   }
@@ -178,8 +176,8 @@ class RealBeacons : public ::testing::Test {
   }
 
   std::filesystem::path real_;
-  Json reference_;
-  Json manifest_;
+  json reference_;
+  json manifest_;
 };
 
 // The files hold, in this order: a type-11 beacon, the type-1 beacon of the recording, the
@@ -203,30 +201,30 @@ TEST_F(RealBeacons, AgreeWithTheReferenceReading) {
 
   for (const Expectation& e : kExpectations) {
     SCOPED_TRACE(e.label);
-    const Json* ref = Reference(e.label);
+    const json* ref = Reference(e.label);
     ASSERT_NE(ref, nullptr);
-    const Json* data = ref->At("parsed/payload/data");
-    ASSERT_NE(data, nullptr);
-    ASSERT_EQ(ref->At("beacon_id")->number, e.type);
+    const json& data = ref->at("/parsed/payload/data"_json_pointer);
+    ASSERT_EQ(ref->at("beacon_id"), e.type);
     const TelemetryRecord& rec = *state.Store(e.type).Slot(e.slot);
 
-    EXPECT_EQ(rec.SpacecraftId, ref->At("sc_id")->number);
+    EXPECT_EQ(rec.SpacecraftId, ref->at("sc_id"));
     if (e.type != 1) {
-      const auto day = static_cast<long long>(ref->At("parsed/pus_time_field/day")->number);
+      const auto day = ref->at("/parsed/pus_time_field/day"_json_pointer).get<long long>();
       const auto ms =
-          static_cast<long long>(ref->At("parsed/pus_time_field/milliseconds_of_day")->number);
+          ref->at("/parsed/pus_time_field/milliseconds_of_day"_json_pointer).get<long long>();
       EXPECT_EQ(rec.ObcTimestamp, std::to_string(day) + "." + std::to_string(ms));
     }
 
     std::set<int> compared;
     for (const Field& f : e.fields) {
-      const Json* v = data->At(f.path);
-      ASSERT_TRUE(v && v->kind == Json::Kind::kNumber) << f.path;
+      const json::json_pointer path("/" + std::string(f.path));
+      ASSERT_TRUE(data.contains(path) && data.at(path).is_number()) << f.path;
+      const double expected = data.at(path).get<double>();
       const double got = rec.Values[static_cast<std::size_t>(f.index)];
       if (f.tenth) {
-        EXPECT_NEAR(got, v->number, 1e-9) << f.path << " -> " << f.index;
+        EXPECT_NEAR(got, expected, 1e-9) << f.path << " -> " << f.index;
       } else {
-        EXPECT_EQ(got, v->number) << f.path << " -> " << f.index;
+        EXPECT_EQ(got, expected) << f.path << " -> " << f.index;
       }
       EXPECT_TRUE(compared.insert(f.index).second) << f.index;
     }
@@ -244,9 +242,10 @@ TEST_F(RealBeacons, FieldsReadDifferentlyAreCheckedByHand) {
   EXPECT_EQ(t1.Values[5], 0);
   EXPECT_EQ(t1.Values[6], 146 * 0.1);
   EXPECT_EQ(t1.ObcTimestamp, "02/12/19 10:19:45");
-  const Json* version = Reference("lume1_wav_frame1")->At("parsed/payload/data/om_sw_version");
-  ASSERT_NE(version, nullptr);
-  const test::Bytes versionBytes = test::Hex(version->string);
+  const std::string version = Reference("lume1_wav_frame1")
+                                  ->at("/parsed/payload/data/om_sw_version"_json_pointer)
+                                  .get<std::string>();
+  const test::Bytes versionBytes = test::Hex(version);
   EXPECT_EQ(t1.SwVersion, std::string(versionBytes.begin(), versionBytes.end()));
   EXPECT_EQ(t1.SwVersion, std::string("v1.1.0-gcc-20181030-16:22:31\0\0\0\0", 32));
 
@@ -302,8 +301,8 @@ TEST_F(RealBeacons, ReceiveTimesInBothForms) {
   for (const auto& d : decoded) {
     SCOPED_TRACE(d.label);
     std::string expectedRx;
-    for (const Json& m : manifest_.array) {
-      if (m.At("label")->string == d.label) expectedRx = m.At("synthetic_rx_time")->string;
+    for (const json& m : manifest_) {
+      if (m.at("label") == d.label) expectedRx = m.at("synthetic_rx_time").get<std::string>();
     }
     ASSERT_FALSE(expectedRx.empty());
     const TelemetryRecord& a = *text.Store(d.type).Slot(d.slot);

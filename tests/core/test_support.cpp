@@ -150,193 +150,11 @@ std::vector<std::string> SplitLf(const std::string& text) {
   return out;
 }
 
-// ---- JSON ----
-
-namespace {
-
-class JsonParser {
- public:
-  explicit JsonParser(std::string_view text) : s_(text) {}
-
-  std::optional<Json> Document() {
-    Json v;
-    if (!Value(v)) return std::nullopt;
-    Skip();
-    if (p_ != s_.size()) return std::nullopt;
-    return v;
-  }
-
- private:
-  void Skip() {
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\n' || s_[p_] == '\r' || s_[p_] == '\t'))
-      ++p_;
-  }
-  bool Eat(char c) {
-    Skip();
-    if (p_ < s_.size() && s_[p_] == c) {
-      ++p_;
-      return true;
-    }
-    return false;
-  }
-  bool Word(std::string_view w) {
-    if (s_.substr(p_, w.size()) != w) return false;
-    p_ += w.size();
-    return true;
-  }
-  static void PutUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  bool String(std::string& out) {
-    if (!Eat('"')) return false;
-    while (p_ < s_.size()) {
-      const char c = s_[p_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (p_ >= s_.size()) return false;
-      const char e = s_[p_++];
-      switch (e) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          if (p_ + 4 > s_.size()) return false;
-          unsigned cp = 0;
-          for (int k = 0; k < 4; ++k) {
-            const int d = HexDigit(s_[p_++]);
-            if (d < 0) return false;
-            cp = cp * 16 + static_cast<unsigned>(d);
-          }
-          PutUtf8(out, cp);
-          break;
-        }
-        default:
-          return false;
-      }
-    }
-    return false;
-  }
-  bool Value(Json& v) {
-    Skip();
-    if (p_ >= s_.size()) return false;
-    const char c = s_[p_];
-    if (c == '{') {
-      ++p_;
-      v.kind = Json::Kind::kObject;
-      if (Eat('}')) return true;
-      do {
-        std::string key;
-        Skip();
-        if (!String(key) || !Eat(':')) return false;
-        Json item;
-        if (!Value(item)) return false;
-        v.object[key] = std::move(item);
-      } while (Eat(','));
-      return Eat('}');
-    }
-    if (c == '[') {
-      ++p_;
-      v.kind = Json::Kind::kArray;
-      if (Eat(']')) return true;
-      do {
-        Json item;
-        if (!Value(item)) return false;
-        v.array.push_back(std::move(item));
-      } while (Eat(','));
-      return Eat(']');
-    }
-    if (c == '"') {
-      v.kind = Json::Kind::kString;
-      return String(v.string);
-    }
-    if (Word("true")) {
-      v.kind = Json::Kind::kBool;
-      v.boolean = true;
-      return true;
-    }
-    if (Word("false")) {
-      v.kind = Json::Kind::kBool;
-      return true;
-    }
-    if (Word("null")) return true;
-    const std::size_t start = p_;
-    while (p_ < s_.size() &&
-           std::string_view("+-0123456789.eE").find(s_[p_]) != std::string_view::npos)
-      ++p_;
-    if (p_ == start) return false;
-    const std::string number(s_.substr(start, p_ - start));
-    char* end = nullptr;
-    v.kind = Json::Kind::kNumber;
-    v.number = std::strtod(number.c_str(), &end);
-    return end == number.c_str() + number.size();
-  }
-
-  std::string_view s_;
-  std::size_t p_ = 0;
-};
-
-}  // namespace
-
-const Json* Json::At(std::string_view path) const {
-  const Json* v = this;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (v->kind == Kind::kObject) {
-      const auto it = v->object.find(std::string(part));
-      if (it == v->object.end()) return nullptr;
-      v = &it->second;
-    } else if (v->kind == Kind::kArray) {
-      std::size_t i = 0;
-      for (char c : part) {
-        if (c < '0' || c > '9') return nullptr;
-        i = i * 10 + static_cast<std::size_t>(c - '0');
-      }
-      if (part.empty() || i >= v->array.size()) return nullptr;
-      v = &v->array[i];
-    } else {
-      return nullptr;
-    }
-  }
-  return v;
+nlohmann::json ReadJsonFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) std::abort();
+  return nlohmann::json::parse(in);
 }
-
-std::optional<Json> ParseJson(std::string_view text) { return JsonParser(text).Document(); }
 
 std::optional<std::filesystem::path> FixturesDir() {
   const char* env = std::getenv("KESTROVA_FIXTURES");
@@ -345,6 +163,11 @@ std::optional<std::filesystem::path> FixturesDir() {
   std::error_code ec;
   if (!std::filesystem::is_directory(p / "real", ec)) return std::nullopt;
   return p;
+}
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
 }
 
 }  // namespace kestrova::test

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the core tests: hex frames, KISS images, a recording reader sink,
-// scratch folders and a small JSON reader for the reference data.
+// scratch folders and the reference data.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,25 +106,15 @@ std::vector<std::string> SplitCrLf(const std::string& text);
 /// Splits at LF.
 std::vector<std::string> SplitLf(const std::string& text);
 
-/// A parsed JSON value. Numbers are read with strtod, so a float written in its shortest
-/// form reads back to the same double.
-struct Json {
-  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
-  bool boolean = false;
-  double number = 0;
-  std::string string;
-  std::vector<Json> array;
-  std::map<std::string, Json> object;
-
-  /// The value at a path of object keys and array positions separated by "/", or nullptr.
-  const Json* At(std::string_view path) const;
-};
-
-/// Parses one JSON text; nullopt when it is not valid JSON.
-std::optional<Json> ParseJson(std::string_view text);
+/// A JSON file parsed; aborts the test program when it cannot be read or parsed.
+nlohmann::json ReadJsonFile(const std::filesystem::path& path);
 
 /// The folder of third-party reference data, from KESTROVA_FIXTURES; nullopt when unset or
 /// missing.
 std::optional<std::filesystem::path> FixturesDir();
+
+/// Whether the tests run in continuous integration (CI set), where missing fixtures are a
+/// failure rather than a reason to skip.
+bool InCi();
 
 }  // namespace kestrova::test

@@ -343,7 +343,9 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimest
   record.RxTimestamp.assign(rxTimestamp);
   record.SpacecraftId = SpacecraftIdOf(buffer);
   if (type == 1) {
-    const auto date = UnixTimeToDate(BigEndianBits32(buffer, kObcClockOffset));
+    const std::uint32_t clock = BigEndianBits32(buffer, kObcClockOffset);
+    record.ObcTimeMs = std::int64_t{clock} * 1000;
+    const auto date = UnixTimeToDate(clock);
     if (date) {
       record.ObcTimestamp = LocaleDateTimeText(*date);
     } else {
@@ -353,6 +355,10 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimest
                             kSwVersionLength);
   } else {
     SetObcDayAndMilliseconds(buffer, record.ObcTimestamp);
+    // A milliseconds count beyond one day simply carries into the following days.
+    const int day = (buffer[kObcDayOffset] << 8) | buffer[kObcDayOffset + 1];
+    record.ObcTimeMs =
+        std::int64_t{day} * 86'400'000 + BigEndianBits32(buffer, kObcMillisecondsOffset);
   }
   switch (type) {
     case 1:

@@ -19,6 +19,9 @@ struct TelemetryRecord {
   std::int16_t SpacecraftId = 0;
   std::string ObcTimestamp;
   std::string RxTimestamp;
+  /// The on-board time as milliseconds since 1970-01-01 UTC: the OBC clock for type 1, the
+  /// day count and milliseconds of the header for the other types.
+  std::int64_t ObcTimeMs = 0;
   std::array<double, kParameterCount> Values{};
 };
 

@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -282,6 +283,47 @@ std::string IsoDateTimeText(const DateTime& t) {
   const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
                               t.day, t.hour, t.minute, t.second);
   return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+std::string IsoUtcText(std::int64_t millisecondsSince1970, bool withMilliseconds) {
+  std::int64_t seconds = millisecondsSince1970 / 1000;
+  std::int64_t milliseconds = millisecondsSince1970 % 1000;
+  if (milliseconds < 0) {
+    milliseconds += 1000;
+    --seconds;
+  }
+  const auto t = UnixTimeToDate(static_cast<double>(seconds));
+  if (!t) return {};
+  char text[40];
+  int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t->year, t->month,
+                        t->day, t->hour, t->minute, t->second);
+  if (withMilliseconds) {
+    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ".%03d",
+                       static_cast<int>(milliseconds));
+  }
+  return std::string(text, static_cast<std::size_t>(n)) + 'Z';
+}
+
+std::optional<std::int64_t> ParseDateTimeText(std::string_view text) {
+  // YYYY-MM-DD HH:MM:SS: digits everywhere but at the five separators.
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t width) {
+    int v = 0;
+    for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  using namespace std::chrono;
+  const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
+                            day{static_cast<unsigned>(number(8, 2))}};
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const auto days = sys_days{date}.time_since_epoch().count();
+  return std::int64_t{days} * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace kestrova

@@ -2,6 +2,8 @@
 // Numbers and dates as the panel, the exports and the CLI show them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,5 +40,13 @@ std::string LocaleDateTimeText(const DateTime& t);
 
 /// "YYYY-MM-DD HH:MM:SS".
 std::string IsoDateTimeText(const DateTime& t);
+
+/// ISO 8601 UTC for data tools: "YYYY-MM-DDTHH:MM:SSZ", or with `withMilliseconds`
+/// "YYYY-MM-DDTHH:MM:SS.mmmZ"; empty outside the years 1 to 9999.
+std::string IsoUtcText(std::int64_t millisecondsSince1970, bool withMilliseconds);
+
+/// The seconds since 1970 of a "YYYY-MM-DD HH:MM:SS" text (UTC), or nullopt when the text is
+/// not exactly that form or names no real date and time.
+std::optional<std::int64_t> ParseDateTimeText(std::string_view text);
 
 }  // namespace kestrova

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "data_formats.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "telemetry/beacon_layouts.h"
+#include "telemetry/parameter_catalogue.h"
+#include "text/number_text.h"
+#include "text/text_encoding.h"
+
+namespace kestrova {
+
+namespace {
+
+// The shortest text that reads back to the same double, as data tools read it.
+void AppendCsvNumber(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "nan";
+  } else if (std::isinf(value)) {
+    out += value > 0 ? "inf" : "-inf";
+  } else {
+    out += FormatJsonNumber(value);
+  }
+}
+
+// Types 2-5 count the on-board time in milliseconds, type 1 in whole seconds.
+std::string ObcTimeUtc(int type, const TelemetryRecord& r) {
+  return IsoUtcText(r.ObcTimeMs, type != 1);
+}
+
+std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+void AppendCsvField(std::string& out, std::string_view utf8) {
+  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (const char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string ScaleText(FieldScale s) { return s == FieldScale::kTenth ? "0.1" : "1"; }
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      const Utf8Char ch = DecodeUtf8(utf8, i);
+      if (ch.codePoint) {
+        out.append(utf8.substr(i, ch.length));
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+      i += ch.length - 1;
+    }
+  }
+  out += '"';
+}
+
+void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t frame, int type,
+                      const TelemetryRecord& r) {
+  out += "{\"file\":";
+  AppendJsonString(out, file);
+  out += ",\"frame\":" + std::to_string(frame);
+  out += ",\"type\":" + std::to_string(type);
+  out += ",\"spacecraft_id\":" + std::to_string(r.SpacecraftId);
+  out += ",\"spacecraft\":";
+  const std::string_view name = SpacecraftName(r.SpacecraftId);
+  if (name.empty()) {
+    out += "null";
+  } else {
+    AppendJsonString(out, name);
+  }
+  out += ",\"rx_time\":";
+  AppendJsonString(out, Cp1252ToUtf8(r.RxTimestamp));
+  if (const auto rx = ParseDateTimeText(r.RxTimestamp)) {
+    out += ",\"rx_time_utc\":";
+    AppendJsonString(out, IsoUtcText(*rx * 1000, false));
+  }
+  out += ",\"obc_time\":";
+  AppendJsonString(out, r.ObcTimestamp);
+  out += ",\"obc_time_utc\":";
+  AppendJsonString(out, ObcTimeUtc(type, r));
+  if (type == 1) {
+    out += ",\"sw_version\":";
+    AppendJsonString(out, Cp1252ToUtf8(UpToNul(r.SwVersion)));
+  }
+  out += ",\"values\":{";
+  const GroupRange g = GroupRangeOf(type);
+  for (int i = g.first; i <= g.last; ++i) {
+    if (i != g.first) out += ',';
+    AppendJsonString(out, Parameter(i).key);
+    out += ':';
+    out += FormatJsonNumber(r.Values[i]);
+  }
+  out += "}}";
+}
+
+std::string PlainCsvHeader(int type) {
+  std::string line = "rx_time,obc_time_utc,spacecraft";
+  const GroupRange g = GroupRangeOf(type);
+  for (int i = g.first; i <= g.last; ++i) {
+    line += ',';
+    line += Parameter(i).key;
+  }
+  line += "\r\n";
+  return line;
+}
+
+void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
+  AppendCsvField(out, Cp1252ToUtf8(r.RxTimestamp));
+  out += ',';
+  out += ObcTimeUtc(type, r);
+  out += ',';
+  const std::string_view name = SpacecraftName(r.SpacecraftId);
+  out += name.empty() ? std::to_string(r.SpacecraftId) : std::string(name);
+  const GroupRange g = GroupRangeOf(type);
+  for (int i = g.first; i <= g.last; ++i) {
+    out += ',';
+    AppendCsvNumber(out, r.Values[i]);
+  }
+  out += "\r\n";
+}
+
+std::string ParameterListing(ListingForm form) {
+  std::string out;
+  char line[256];
+  if (form == ListingForm::kTable) {
+    std::snprintf(line, sizeof line, "%-5s %-28s %-24s %-5s %-4s %-6s %-7s %s\n", "index", "key",
+                  "caption", "unit", "type", "offset", "decoder", "scale");
+    out += line;
+  } else if (form == ListingForm::kMarkdown) {
+    out +=
+        "# Parameters\n\n"
+        "The 187 values Kestrova decodes, one row per parameter. The key names a value in\n"
+        "`kestrova-cli json` (`.values.KEY`) and in the header of `kestrova-cli csv --plain`.\n"
+        "The offset counts the KISS command byte as 0; the field is read big-endian and\n"
+        "multiplied by the scale. Generated by `kestrova-cli parameters --markdown`.\n\n"
+        "| index | key | caption | unit | beacon type | offset | field type | scale |\n"
+        "|---:|---|---|---|---:|---:|---|---:|\n";
+  }
+  for (const ParameterInfo& p : kParameterCatalogue) {
+    const LayoutRow* row = LayoutRowOf(p.index);
+    const int offset = row ? row->offset : 0;
+    const std::string_view decoder = row ? FieldDecoderName(row->decoder) : "";
+    const std::string scale = row ? ScaleText(row->scale) : "";
+    const std::string key(p.key), caption(p.caption), unit(p.unit), dec(decoder);
+    switch (form) {
+      case ListingForm::kTable:
+        std::snprintf(line, sizeof line, "%-5d %-28s %-24s %-5s %-4d %-6d %-7s %s\n", p.index,
+                      key.c_str(), caption.c_str(), unit.c_str(), p.type, offset, dec.c_str(),
+                      scale.c_str());
+        out += line;
+        break;
+      case ListingForm::kJsonLines:
+        out += "{\"index\":" + std::to_string(p.index) + ",\"key\":";
+        AppendJsonString(out, p.key);
+        out += ",\"caption\":";
+        AppendJsonString(out, p.caption);
+        out += ",\"unit\":";
+        AppendJsonString(out, p.unit);
+        out += ",\"type\":" + std::to_string(p.type) + ",\"offset\":" + std::to_string(offset);
+        out += ",\"decoder\":";
+        AppendJsonString(out, decoder);
+        out += ",\"scale\":" + scale + "}\n";
+        break;
+      case ListingForm::kMarkdown:
+        out += "| " + std::to_string(p.index) + " | `" + key + "` | " + caption + " | " + unit +
+               " | " + std::to_string(p.type) + " | " + std::to_string(offset) + " | " + dec +
+               " | " + scale + " |\n";
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace kestrova

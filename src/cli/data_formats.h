@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What kestrova-cli writes for data tools: a beacon as one JSON object, plain RFC 4180 CSV,
+// and the parameter catalogue as a table, JSON Lines or Markdown.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "telemetry/telemetry_record.h"
+
+namespace kestrova {
+
+/// Appends `utf8` as a JSON string: quotes and backslashes escaped, control characters as
+/// \n, \r, \t or \u00XX, bytes that are not well-formed UTF-8 as U+FFFD.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
+/// One beacon as a JSON object on one line (no line end): file, frame number, type,
+/// spacecraft, receive and on-board times (as the file holds them and as ISO 8601 UTC),
+/// the software version of type 1, and the values of its type keyed by parameter key.
+void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t frame, int type,
+                      const TelemetryRecord& record);
+
+/// The header line of the plain CSV of beacon type `type`: rx_time, obc_time_utc,
+/// spacecraft and the keys of that type's parameters in index order; CR LF at the end.
+std::string PlainCsvHeader(int type);
+
+/// One beacon of type `type` as a line of the plain CSV: UTF-8, "," between fields, "."
+/// decimal point, numbers in the shortest form that reads back to the same double, fields
+/// quoted where they must be, CR LF at the end.
+void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& record);
+
+/// The catalogue, one line per parameter: index, key, caption, unit, beacon type and the
+/// offset, decoder and scale of the field that fills it.
+enum class ListingForm { kTable, kJsonLines, kMarkdown };
+std::string ParameterListing(ListingForm form);
+
+}  // namespace kestrova
