@@ -58,11 +58,10 @@ add_custom_target(kestrova_man_pages ALL DEPENDS ${_kestrova_man_pages})
 
 # The demo recording gives a first start something to open.
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.kss DESTINATION ${KESTROVA_INSTALL_DOCDIR}/examples)
-foreach(_doc README.md LICENSE COPYING)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${_doc})
-    install(FILES ${PROJECT_SOURCE_DIR}/${_doc} DESTINATION ${KESTROVA_INSTALL_DOCDIR})
-  endif()
-endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVA_INSTALL_DOCDIR})
+# The licence: Debian's machine-readable copyright file (the full GPL text is in every Debian
+# system's common-licenses) and the changelog that every Debian package carries.
+install(FILES ${_kestrova_pkg}/copyright DESTINATION ${KESTROVA_INSTALL_DOCDIR})
 
 # ---- Debian package ----
 
@@ -78,6 +77,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first Debian revision of the upstream version: 0.1.0-1.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -94,5 +95,20 @@ logs every frame and exports CSV tables, TLM snapshots and screenshots.
 
 kestrova-cli decodes the same files without a display and writes summaries,
 CSV tables, TLM snapshots, JSON Lines and frame logs for scripts.")
+
+# The Debian changelog, compressed as the policy wants it; gzip -n keeps it reproducible.
+configure_file(${_kestrova_pkg}/changelog.Debian.in ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+               @ONLY)
+if(KESTROVA_GZIP)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+    COMMAND ${KESTROVA_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+            > ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.Debian
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+  add_custom_target(kestrova_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+          DESTINATION ${KESTROVA_INSTALL_DOCDIR})
+endif()
 
 include(CPack)

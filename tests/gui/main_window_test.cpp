@@ -151,6 +151,34 @@ class MainWindowTest : public QObject {
     f.window->ShowAbout();
     QVERIFY(About(*f.window) != nullptr);
   }
+
+  // The licence instead of a reservation of rights, no made-up contact details, and every
+  // text whole in its label.
+  void aboutWindowTexts() {
+    WindowFixture f;
+    f.window->ShowAbout();
+    AboutWindow* about = About(*f.window);
+    QVERIFY(about);
+    QStringList texts;
+    for (const QLabel* label : about->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;  // the picture
+      texts << label->text();
+      if (label->wordWrap()) {
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                 qPrintable(label->text()));
+      } else {
+        QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->text()));
+      }
+      QVERIFY2(about->rect().contains(label->geometry()) || label->parentWidget() != about,
+               qPrintable(label->text()));
+    }
+    const QString all = texts.join('\n');
+    QVERIFY(all.contains("GNU GPL, version 3 or later"));
+    QVERIFY(all.contains("fighting of wildfires"));
+    for (const char* placeholder : {"All rights reserved", "N0CALL", ".invalid", "fightig"}) {
+      QVERIFY2(!all.contains(placeholder), placeholder);
+    }
+  }
 };
 
 QTEST_MAIN(MainWindowTest)

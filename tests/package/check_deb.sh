@@ -22,7 +22,8 @@ trap 'rm -rf "$scratch"' EXIT
 "$cpack" --config "$config" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   fail "cpack failed:"$'\n'"$(cat "$scratch/cpack.log")"
 arch=$(dpkg --print-architecture)
-deb=$scratch/out/kestrova_${version}_${arch}.deb
+revision=${version}-1
+deb=$scratch/out/kestrova_${revision}_${arch}.deb
 [[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(cd "$scratch/out" && ls -- *.deb)"
 
 # ---- files ----
@@ -52,7 +53,7 @@ done
 # ---- control fields ----
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == kestrova ]] || fail "Package: $(field Package)"
-[[ $(field Version) == "$version" ]] || fail "Version: $(field Version), expected $version"
+[[ $(field Version) == "$revision" ]] || fail "Version: $(field Version), expected $revision"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
 [[ $(field Maintainer) =~ ^The\ Kestrova\ developers\ \<[^@\ ]+@[^@\ ]+\>$ ]] ||
   fail "Maintainer: $(field Maintainer)"
@@ -65,6 +66,19 @@ for lib in "${libraries[@]}"; do
   # Debian 13 names some of them with a t64 suffix.
   grep -qE "(^|, )${lib//+/\\+}(t64)? \(>= " <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+
+# ---- Debian's own checks: licence, changelog, file placement ----
+for doc in copyright changelog.Debian.gz; do
+  grep -qxF -- "./usr/share/doc/kestrova/$doc" <<<"$paths" || fail "usr/share/doc/kestrova/$doc is missing"
+done
+if command -v lintian >/dev/null; then
+  lintian_report=$(lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges') ||
+    fail "lintian reports errors:"$'\n'"$lintian_report"
+  [[ -z $lintian_report ]] || echo "lintian: $lintian_report"
+else
+  [[ -z ${CI:-} ]] || fail "lintian is not installed"
+  echo "lintian is not installed: its checks were skipped"
+fi
 
 # ---- the programs, run from a throwaway root ----
 root=$scratch/root

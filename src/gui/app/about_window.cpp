@@ -3,6 +3,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/artwork.h"
 #include "panel/twips.h"
@@ -39,63 +40,87 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                  Qt::WindowTitleHint);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedSize(Px(8250), Px(6375));
   setAutoFillBackground(true);
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
 
-  QLabel* name = AddLabel(this, "Kestrova", TwipRect(120, 120, 7335, 375));
+  // The texts stand in a column left of the picture, each as high as it needs.
+  constexpr int kColumnWidth = 4455;
+  QLabel* name = AddLabel(this, "Kestrova", TwipRect(120, 120, 4455, 375));
+  name->setObjectName("Label1");
   QFont big = name->font();
   big.setPointSizeF(13.5);
   name->setFont(big);
   AddLabel(this, QString::fromUtf8("\u00A9 2019-2026 the Kestrova developers"),
-           TwipRect(120, 600, 3255, 255));
-  AddLabel(this, "All rights reserved.", TwipRect(120, 840, 3255, 255));
-  QLabel* call = AddLabel(this, "N0CALL", TwipRect(120, 1080, 735, 255));
-  QFont bold = call->font();
-  bold.setBold(true);
-  call->setFont(bold);
+           TwipRect(120, 600, kColumnWidth, 255))
+      ->setObjectName("Label3");
+  AddLabel(this, "Licensed under the GNU GPL, version 3 or later.",
+           TwipRect(120, 840, kColumnWidth, 255))
+      ->setObjectName("Label10");
 
   auto* frame = new QGroupBox(this);
-  frame->setGeometry(TwipRect(120, 1440, 3375, 615));
+  frame->setObjectName("Frame1");
+  frame->setGeometry(TwipRect(120, 1200, 3375, 615));
   version_ = AddLabel(frame, kVersionLine, TwipRect(120, 240, 3135, 255));
   version_->setAlignment(Qt::AlignCenter);
   version_->setObjectName("Label2");
 
-  AddLabel(this, "Homepage:", TwipRect(120, 2280, 1815, 255));
-  AddLink(this, "kestrova.invalid", TwipRect(1080, 2280, 1815, 255));
-  AddLabel(this, "e-mail:", TwipRect(120, 2520, 1815, 255));
-  AddLink(this, "dev@kestrova.invalid", TwipRect(1080, 2520, 1815, 255));
+  QLabel* homepageCaption = AddLabel(this, "Homepage:", TwipRect(120, 2040, 960, 255));
+  homepageCaption->setObjectName("Label6");
+  homepageCaption->resize(homepageCaption->sizeHint().width(), homepageCaption->height());
+  QLabel* homepage = AddLink(this, kHomepage, QRect());
+  homepage->setObjectName("Label4");
+  homepage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Beside its caption, or below it where the column is too narrow for both.
+  const QSize link = homepage->sizeHint();
+  QPoint linkAt(std::max(Px(1080), homepageCaption->geometry().right() + Px(90)), Px(2040));
+  if (linkAt.x() + link.width() > Px(120 + kColumnWidth)) linkAt = QPoint(Px(120), Px(2280));
+  homepage->setGeometry(QRect(linkAt, QSize(link.width(), std::max(link.height(), Px(255)))));
 
-  AddParagraph(
-      this,
+  const int paragraphWidth = Px(kColumnWidth);
+  int top = homepage->geometry().bottom() + Px(240);
+  auto stack = [&](const char* text, const char* objectName) {
+    QLabel* label = AddParagraph(this, text, QRect(Px(120), top, paragraphWidth, 0));
+    label->setObjectName(objectName);
+    label->resize(paragraphWidth, label->heightForWidth(paragraphWidth));
+    top = label->geometry().bottom() + Px(150);
+  };
+  stack(
       "AISTECHSAT-2 is a 6U CubeSat developed by Aistech to provide thermal images of the Earth "
       "and also help with maritime and aeronautical tracking as a prototype for a larger "
       "constellation.",
-      TwipRect(120, 3000, 4455, 855));
-  AddParagraph(
-      this,
+      "Label9");
+  stack(
       "Lume-1 is a 2U CubeSat developed for the FIRE-RS project jointly by the Universidade de "
       "Vigo (prime contractor), the Centre National de la Recherche Scientifique and the "
-      "Universidade de Porto, to assist the fightig of wildfires.",
-      TwipRect(120, 3960, 4455, 975));
+      "Universidade de Porto, to assist the fighting of wildfires.",
+      "Label12");
 
   QLabel* picture = AddLabel(this, QString(), TwipRect(4680, 600, 3465, 4275));
+  picture->setObjectName("Image1");
   picture->setPixmap(SatellitePicture(picture->size()));
 
   QLabel* disclaimer = AddParagraph(
       this,
-      "Kestrova is provided by the Kestrova developers \"as is\", without warranty of any kind, "
-      "express or implied, including but not limited to the warranties of merchantability, "
-      "fitness for a particular purpose and noninfringement. In no event shall the authors be "
-      "liable for any claim, damages or other liability arising from, out of or in connection "
-      "with the program or its use. Decoded values are for information only.",
-      TwipRect(120, 4920, 7935, 1335));
+      "Kestrova is free software: you can redistribute it and/or modify it under the terms of "
+      "the GNU General Public License as published by the Free Software Foundation, either "
+      "version 3 of the License, or (at your option) any later version. It is distributed in "
+      "the hope that it will be useful, but WITHOUT ANY WARRANTY; without even the implied "
+      "warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. Decoded values are for "
+      "information only.",
+      QRect());
+  disclaimer->setObjectName("Label11");
   disclaimer->setStyleSheet("color: rgb(128, 128, 128)");
   QFont small("Arial");
   small.setPointSizeF(8.25);
   disclaimer->setFont(small);
+  const int disclaimerWidth = Px(7935);
+  const int disclaimerTop = std::max(top, Px(4920));
+  disclaimer->setGeometry(Px(120), disclaimerTop, disclaimerWidth,
+                          disclaimer->heightForWidth(disclaimerWidth));
+  // The window grows where the fonts of this desktop need more room than the layout gives.
+  setFixedSize(Px(8250), std::max(Px(6375), disclaimer->geometry().bottom() + Px(120)));
 }
 
 QString AboutWindow::VersionText() const { return version_->text(); }
