@@ -39,9 +39,6 @@ std::string_view FieldDecoderName(FieldDecoder d);
 /// What the decoded number is multiplied by.
 enum class FieldScale : std::uint8_t { kOne, kTenth };
 
-/// The factor of a scale: 1 or 0.1.
-constexpr double ScaleFactor(FieldScale s) { return s == FieldScale::kTenth ? 0.1 : 1.0; }
-
 /// One field of a beacon: where it lies (frame buffer index, the command byte being 0), how
 /// it is read and scaled, and which parameter it fills, named by its key.
 struct LayoutRow {

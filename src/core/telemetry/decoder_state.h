@@ -25,14 +25,15 @@ struct DecoderState {
   }
 };
 
-/// Appends the beacon in the frame buffer to the store of its type; returns the filled
-/// record, or nullptr when the store was full (its count still rises).
-const TelemetryRecord* DecodeBeaconIntoStore(int type, DecoderState& state);
+// Each appends the beacon in the frame buffer to the store of its type and returns the
+// filled record, or nullptr when the store was full (its count still rises).
+const TelemetryRecord* DecodeBeaconType1(DecoderState& state);
+const TelemetryRecord* DecodeBeaconType2(DecoderState& state);
+const TelemetryRecord* DecodeBeaconType3(DecoderState& state);
+const TelemetryRecord* DecodeBeaconType4(DecoderState& state);
+const TelemetryRecord* DecodeBeaconType5(DecoderState& state);
 
-void DecodeBeaconType1(DecoderState& state);
-void DecodeBeaconType2(DecoderState& state);
-void DecodeBeaconType3(DecoderState& state);
-void DecodeBeaconType4(DecoderState& state);
-void DecodeBeaconType5(DecoderState& state);
+/// The decoder of beacon type `type` (1..5): DecodeBeaconType1 ... DecodeBeaconType5.
+const TelemetryRecord* DecodeBeaconIntoStore(int type, DecoderState& state);
 
 }  // namespace kestrova

@@ -85,11 +85,4 @@ static_assert(CellsAreUnique(), "no two parameters share a place on a tab");
 
 }  // namespace
 
-std::optional<int> FindParameter(std::string_view key) {
-  for (const ParameterInfo& p : kParameterCatalogue) {
-    if (p.key == key) return p.index;
-  }
-  return std::nullopt;
-}
-
 }  // namespace kestrova

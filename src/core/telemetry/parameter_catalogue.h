@@ -268,9 +268,6 @@ consteval int IndexOfKey(std::string_view key) {
   throw "no parameter has this key";
 }
 
-/// The index of the parameter with `key`, or nullopt.
-std::optional<int> FindParameter(std::string_view key);
-
 /// The X, Y, Z triple that parameter `index` belongs to, as its first index; nullopt when the
 /// parameter is in none.
 constexpr std::optional<int> TriadFirst(int index) {

@@ -106,6 +106,68 @@ QCategoryAxis* TelemetryChart::MakeCategoryAxis(const QStringList& labels,
   return axis;
 }
 
+// The value range the y axis must show; NaN and infinities do not count.
+struct ValueRange {
+  double low = 0.0;
+  double high = 0.0;
+  bool any = false;
+  void Widen(double v) {
+    if (!std::isfinite(v)) return;
+    low = any ? std::min(low, v) : v;
+    high = any ? std::max(high, v) : v;
+    any = true;
+  }
+};
+
+QAbstractSeries* TelemetryChart::MakeBarSeries(std::span<const TelemetryRecord> records,
+                                               std::span<const int> indexes, ValueRange& range) {
+  auto* bars = new QBarSeries();
+  bars->setBarWidth(indexes.size() > 1 ? 0.9 : 0.8);
+  for (std::size_t s = 0; s < indexes.size(); ++s) {
+    auto* set = new QBarSet(Caption(indexes[s]));
+    QList<qreal> values;
+    values.reserve(static_cast<qsizetype>(records.size()));
+    for (const TelemetryRecord& r : records) {
+      const double v = r.Values[indexes[s]];
+      range.Widen(v);
+      values.push_back(std::isfinite(v) ? v : 0.0);  // NaN and infinities are left out
+    }
+    set->append(values);
+    if (fill_[s]) set->setColor(*fill_[s]);
+    if (s == 0) {
+      QPen pen = set->pen();
+      pen.setWidthF(kBarPenWidth);
+      set->setPen(pen);
+    }
+    bars->append(set);
+  }
+  if (range.any) range.Widen(0.0);  // bars grow from 0
+  return bars;
+}
+
+std::vector<QAbstractSeries*> TelemetryChart::MakeLineSeries(
+    std::span<const TelemetryRecord> records, std::span<const int> indexes, ValueRange& range) {
+  std::vector<QAbstractSeries*> lines;
+  for (std::size_t s = 0; s < indexes.size(); ++s) {
+    auto* line = new QLineSeries();
+    line->setName(Caption(indexes[s]));
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(records.size()));
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      const double v = records[r].Values[indexes[s]];
+      range.Widen(v);
+      if (std::isfinite(v)) points.push_back(QPointF(static_cast<qreal>(r), v));
+    }
+    line->replace(points);
+    QPen pen = line->pen();
+    if (fill_[s]) pen.setColor(*fill_[s]);
+    if (s == 0) pen.setWidthF(kLinePenWidth);
+    line->setPen(pen);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<const int> indexes,
                           std::optional<std::int64_t> spacing) {
   QChart* c = chart();
@@ -123,74 +185,26 @@ void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<co
   for (const TelemetryRecord& r : records) {
     settings_.rowLabels.push_back(FrameText(RowLabel(r.RxTimestamp)));
   }
+  for (int index : indexes) settings_.legendTexts.push_back(Caption(index));
 
-  double low = 0.0;
-  double high = 0.0;
-  bool any = false;
-  auto widen = [&](double v) {
-    if (!std::isfinite(v)) return;
-    low = any ? std::min(low, v) : v;
-    high = any ? std::max(high, v) : v;
-    any = true;
-  };
-
+  ValueRange range;
   std::vector<QAbstractSeries*> series;
   if (bars_) {
-    auto* bars = new QBarSeries();
-    bars->setBarWidth(indexes.size() > 1 ? 0.9 : 0.8);
-    for (std::size_t s = 0; s < indexes.size(); ++s) {
-      auto* set = new QBarSet(Caption(indexes[s]));
-      QList<qreal> values;
-      values.reserve(static_cast<qsizetype>(records.size()));
-      for (const TelemetryRecord& r : records) {
-        const double v = r.Values[indexes[s]];
-        widen(v);
-        values.push_back(std::isfinite(v) ? v : 0.0);  // NaN and infinities are left out
-      }
-      set->append(values);
-      if (fill_[s]) set->setColor(*fill_[s]);
-      if (s == 0) {
-        QPen pen = set->pen();
-        pen.setWidthF(kBarPenWidth);
-        set->setPen(pen);
-      }
-      bars->append(set);
-    }
-    series.push_back(bars);
-    low = std::min(low, 0.0);  // bars grow from 0
-    high = std::max(high, 0.0);
+    series.push_back(MakeBarSeries(records, indexes, range));
   } else {
-    for (std::size_t s = 0; s < indexes.size(); ++s) {
-      auto* line = new QLineSeries();
-      line->setName(Caption(indexes[s]));
-      QList<QPointF> points;
-      points.reserve(static_cast<qsizetype>(records.size()));
-      for (std::size_t r = 0; r < records.size(); ++r) {
-        const double v = records[r].Values[indexes[s]];
-        widen(v);
-        if (std::isfinite(v)) points.push_back(QPointF(static_cast<qreal>(r), v));
-      }
-      line->replace(points);
-      QPen pen = line->pen();
-      if (fill_[s]) pen.setColor(*fill_[s]);
-      if (s == 0) pen.setWidthF(kLinePenWidth);
-      line->setPen(pen);
-      series.push_back(line);
-    }
+    series = MakeLineSeries(records, indexes, range);
   }
   for (QAbstractSeries* s : series) c->addSeries(s);
-  for (int index : indexes) settings_.legendTexts.push_back(Caption(index));
 
   QCategoryAxis* x = MakeCategoryAxis(settings_.rowLabels, spacing);
   auto* y = new QValueAxis();
-  if (!any) {
-    low = 0.0;
-    high = 1.0;
-  } else if (low == high) {
-    low -= 1.0;
-    high += 1.0;
+  if (!range.any) {
+    y->setRange(0.0, 1.0);
+  } else if (range.low == range.high) {
+    y->setRange(range.low - 1.0, range.high + 1.0);
+  } else {
+    y->setRange(range.low, range.high);
   }
-  y->setRange(low, high);
   y->applyNiceNumbers();
   c->addAxis(x, Qt::AlignBottom);
   c->addAxis(y, Qt::AlignLeft);

@@ -13,10 +13,13 @@
 
 #include "telemetry/telemetry_record.h"
 
+class QAbstractSeries;
 class QCategoryAxis;
 class QValueAxis;
 
 namespace kestrova {
+
+struct ValueRange;
 
 class TelemetryChart : public QChartView {
   Q_OBJECT
@@ -55,6 +58,10 @@ class TelemetryChart : public QChartView {
  private:
   void Draw(std::span<const TelemetryRecord> records, std::span<const int> indexes,
             std::optional<std::int64_t> spacing);
+  QAbstractSeries* MakeBarSeries(std::span<const TelemetryRecord> records,
+                                 std::span<const int> indexes, ValueRange& range);
+  std::vector<QAbstractSeries*> MakeLineSeries(std::span<const TelemetryRecord> records,
+                                               std::span<const int> indexes, ValueRange& range);
   QCategoryAxis* MakeCategoryAxis(const QStringList& labels, std::optional<std::int64_t> spacing);
   void PlaceLegend();
   int LegendHeight() const;
