@@ -19,7 +19,6 @@
 namespace {
 
 using kestrova::MainWindow;
-using namespace kestrova::test;
 
 QTemporaryDir& Folder() {
   static QTemporaryDir folder;
@@ -93,14 +92,15 @@ BENCHMARK(BM_LoadManyFiles)
 void DrawAndPaint(benchmark::State& state, bool triad, bool bars) {
   MainWindow& w = Window();
   w.Loader()->LoadPaths({Recording("type1-1000.kss", 1000, 1)});
-  BarChartBox(w)->setChecked(bars);
+  w.findChild<QCheckBox*>("Check1")->setChecked(bars);
+  auto* chart = w.findChild<kestrova::TelemetryChart*>("MSChart1");
   for (auto _ : state) {
     if (triad) {
       w.DrawTriadChart(9, 10, 11);
     } else {
       w.DrawTrendChart(9);
     }
-    Chart(w)->grab();
+    chart->grab();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   ReportPeakMemory(state);
