@@ -18,7 +18,7 @@ constexpr std::int64_t kFirstSecond = -62135596800;  // 0001-01-01 00:00:00
 constexpr std::int64_t kLastSecond = 253402300799;   // 9999-12-31 23:59:59
 constexpr std::size_t kMaxStampLength = 64;
 constexpr std::size_t kReplayBatch = 256 * 1024;
-constexpr std::size_t kJsonChunk = 256 * 1024;
+constexpr std::size_t kJsonChunk = 64 * 1024;
 constexpr char kBom[3] = {'\xEF', '\xBB', '\xBF'};
 
 struct HexValues {
@@ -203,18 +203,20 @@ struct ArchiveFrames::Entry {
 };
 
 // Frames side by side in blocks that never move, so a frame costs its bytes and no more.
+// Blocks grow from small, for the many small files, to a size where their count stays low.
 class ArchiveFrames::Arena {
  public:
   std::uint8_t* Allocate(std::size_t size) {
-    if (size > kBlockSize / 16) {
+    if (size > kLargestBlock / 16) {
       // A large frame gets a block of its own; the shared block stays in use.
-      blocks_.push_back(std::make_unique<std::uint8_t[]>(size));
+      blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
       return blocks_.back().get();
     }
     if (size > left_) {
-      blocks_.push_back(std::make_unique<std::uint8_t[]>(kBlockSize));
+      blockSize_ = std::min(blockSize_ * 2, kLargestBlock);
+      blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize_));
       next_ = blocks_.back().get();
-      left_ = kBlockSize;
+      left_ = blockSize_;
     }
     std::uint8_t* p = next_;
     next_ += size;
@@ -223,8 +225,9 @@ class ArchiveFrames::Arena {
   }
 
  private:
-  static constexpr std::size_t kBlockSize = 1 << 20;
+  static constexpr std::size_t kLargestBlock = 1 << 20;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::size_t blockSize_ = 4096;
   std::uint8_t* next_ = nullptr;
   std::size_t left_ = 0;
 };
@@ -471,12 +474,13 @@ using Json = nlohmann::json;
 // The text of an ArchiveReadFn, one chunk at a time.
 class ChunkSource {
  public:
-  explicit ChunkSource(const ArchiveReadFn& read) : read_(read), buffer_(kJsonChunk) {}
+  explicit ChunkSource(const ArchiveReadFn& read)
+      : read_(read), buffer_(std::make_unique_for_overwrite<char[]>(kJsonChunk)) {}
 
   bool AtEnd() {
     if (pos_ < size_) return false;
     if (done_) return true;
-    size_ = read_(buffer_.data(), buffer_.size());
+    size_ = read_(buffer_.get(), kJsonChunk);
     pos_ = 0;
     done_ = size_ == 0;
     return done_;
@@ -486,7 +490,7 @@ class ChunkSource {
 
  private:
   const ArchiveReadFn& read_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
   bool done_ = false;
