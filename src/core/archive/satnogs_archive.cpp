@@ -249,8 +249,8 @@ const std::uint8_t* ArchiveFrames::Store(std::span<const std::uint8_t> bytes) {
 
 bool ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
                         std::uint64_t number) {
-  // Sizes are kept in 32 bits; no real frame comes near that.
-  if (bytes.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  // An empty frame is no frame. Sizes are kept in 32 bits; no real frame comes near that.
+  if (bytes.empty() || bytes.size() >= std::numeric_limits<std::uint32_t>::max()) {
     Reject(number);
     return false;
   }
@@ -291,8 +291,6 @@ void ArchiveFrames::GrowTable() {
 }
 
 void ArchiveFrames::Replay(KissReader& reader) {
-  // The table is not needed once every line has been read.
-  std::vector<std::uint32_t>().swap(table_);
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     return a.time != b.time ? a.time < b.time : a.number < b.number;
   });

@@ -57,8 +57,8 @@ class ArchiveFrames {
   /// Counts line `number` as rejected.
   void Reject(std::uint64_t number);
   /// Offers the frame of line `number` (its bytes, no command byte) received at `time`
-  /// (from ParseArchiveTime). Returns false when the same bytes came before: the frame is
-  /// then counted as a duplicate and the earlier of the two times kept.
+  /// (from ParseArchiveTime). Returns false when the same bytes came before (counted as a
+  /// duplicate, the earlier of the two times kept) or the frame is empty (rejected).
   bool Add(std::int64_t time, std::span<const std::uint8_t> bytes, std::uint64_t number);
 
   /// Feeds every frame to `reader`, oldest first and equal times in the order of their
