@@ -1,0 +1,695 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive/satnogs_archive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "kiss/kiss_writer.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr std::int64_t kFirstSecond = -62135596800;  // 0001-01-01 00:00:00
+constexpr std::int64_t kLastSecond = 253402300799;   // 9999-12-31 23:59:59
+constexpr std::size_t kMaxStampLength = 64;
+constexpr std::size_t kReplayBatch = 256 * 1024;
+constexpr std::size_t kJsonChunk = 64 * 1024;
+constexpr char kBom[3] = {'\xEF', '\xBB', '\xBF'};
+
+struct HexValues {
+  std::uint8_t value[256];
+  constexpr HexValues() : value() {
+    for (int i = 0; i < 256; ++i) value[i] = 0xFF;
+    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+      value['a' + i] = static_cast<std::uint8_t>(10 + i);
+      value['A' + i] = static_cast<std::uint8_t>(10 + i);
+    }
+  }
+};
+constexpr HexValues kHex;
+
+bool IsLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(std::int64_t year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t doe = days - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Reads exactly `n` decimal digits at `at`; -1 when one is missing.
+int Digits(std::string_view s, std::size_t at, std::size_t n) {
+  if (at + n > s.size()) return -1;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+void PutDigits(char* out, std::int64_t v, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+}
+
+// The 19 characters of "YYYY-MM-DD HH:MM:SS" for a time within the years 1 to 9999.
+void TimeText(std::int64_t microseconds, char* out) {
+  std::int64_t seconds = microseconds / kMicrosPerSecond;
+  if (microseconds % kMicrosPerSecond < 0) --seconds;
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  std::int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  CivilFromDays(days, year, month, day);
+  PutDigits(out, year, 4);
+  out[4] = '-';
+  PutDigits(out + 5, month, 2);
+  out[7] = '-';
+  PutDigits(out + 8, day, 2);
+  out[10] = ' ';
+  PutDigits(out + 11, rest / 3600, 2);
+  out[13] = ':';
+  PutDigits(out + 14, rest / 60 % 60, 2);
+  out[16] = ':';
+  PutDigits(out + 17, rest % 60, 2);
+}
+
+// Hex digits to bytes; false when a digit is not hex or the count is odd.
+bool DecodeHexText(std::string_view hex, std::vector<std::uint8_t>& out) {
+  if (hex.size() % 2 != 0) return false;
+  out.resize(hex.size() / 2);
+  const auto* s = reinterpret_cast<const unsigned char*>(hex.data());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned a = kHex.value[s[2 * i]];
+    const unsigned b = kHex.value[s[2 * i + 1]];
+    if ((a | b) > 15) return false;
+    out[i] = static_cast<std::uint8_t>(a << 4 | b);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> ParseArchiveTime(std::string_view s) {
+  const int year = Digits(s, 0, 4);
+  const int month = Digits(s, 5, 2);
+  const int day = Digits(s, 8, 2);
+  const int hour = Digits(s, 11, 2);
+  const int minute = Digits(s, 14, 2);
+  const int second = Digits(s, 17, 2);
+  if (year < 1 || month < 1 || day < 1 || hour < 0 || minute < 0 || second < 0) return {};
+  if (s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return {};
+  if (s[10] != ' ' && s[10] != 'T' && s[10] != 't') return {};
+  if (month > 12 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
+    return {};
+  }
+  std::size_t at = 19;
+  std::int64_t micros = 0;
+  if (at < s.size() && (s[at] == '.' || s[at] == ',')) {
+    ++at;
+    const std::size_t first = at;
+    std::int64_t scale = 100'000;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
+      micros += (s[at] - '0') * scale;
+      scale /= 10;  // digits past the microseconds add nothing
+      ++at;
+    }
+    if (at == first) return {};
+  }
+  std::int64_t offset = 0;  // seconds east of UTC
+  if (at < s.size()) {
+    const char c = s[at];
+    if ((c == 'Z' || c == 'z') && at + 1 == s.size()) {
+      at = s.size();
+    } else if (c == '+' || c == '-') {
+      const int oh = Digits(s, at + 1, 2);
+      int om = 0;
+      std::size_t end = at + 3;
+      if (end < s.size()) {
+        if (s[end] == ':') ++end;
+        om = Digits(s, end, 2);
+        end += 2;
+      }
+      if (oh < 0 || oh > 23 || om < 0 || om > 59 || end != s.size()) return {};
+      offset = (c == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+      at = s.size();
+    }
+  }
+  if (at != s.size()) return {};
+  const std::int64_t seconds =
+      DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+  if (seconds < kFirstSecond || seconds > kLastSecond) return {};
+  return seconds * kMicrosPerSecond + micros;
+}
+
+std::string ArchiveTimeText(std::int64_t microseconds) {
+  std::string text(kReceiveTimeLength, ' ');
+  TimeText(microseconds, text.data());
+  return text;
+}
+
+bool IsFramesExportLine(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  const std::size_t bar = line.find('|');
+  if (bar == std::string_view::npos || !ParseArchiveTime(line.substr(0, bar))) return false;
+  const std::string_view hex = line.substr(bar + 1);
+  if (hex.empty() || hex.size() % 2 != 0) return false;
+  return std::all_of(hex.begin(), hex.end(),
+                     [](char c) { return kHex.value[static_cast<unsigned char>(c)] <= 15; });
+}
+
+// ---- ArchiveFrames ----
+
+struct ArchiveFrames::Entry {
+  std::int64_t time;
+  std::uint64_t number;       // the line whose time is kept: orders equal times
+  const std::uint8_t* frame;  // command byte 0, then the bytes
+  std::uint32_t size;         // with the command byte
+  std::uint32_t hash;
+};
+
+// Frames side by side in blocks that never move, so a frame costs its bytes and no more.
+// Blocks grow from small, for the many small files, to a size where their count stays low.
+class ArchiveFrames::Arena {
+ public:
+  std::uint8_t* Allocate(std::size_t size) {
+    if (size > kLargestBlock / 16) {
+      // A large frame gets a block of its own; the shared block stays in use.
+      blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+      return blocks_.back().get();
+    }
+    if (size > left_) {
+      blockSize_ = std::min(blockSize_ * 2, kLargestBlock);
+      blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize_));
+      next_ = blocks_.back().get();
+      left_ = blockSize_;
+    }
+    std::uint8_t* p = next_;
+    next_ += size;
+    left_ -= size;
+    return p;
+  }
+
+ private:
+  static constexpr std::size_t kLargestBlock = 1 << 20;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::size_t blockSize_ = 4096;
+  std::uint8_t* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+ArchiveFrames::ArchiveFrames() : table_(1024, 0), arena_(std::make_unique<Arena>()) {}
+ArchiveFrames::~ArchiveFrames() = default;
+
+void ArchiveFrames::Reject(std::uint64_t number) {
+  ++counts_.rejected;
+  if (counts_.rejectedLines.size() < kRejectedLinesKept) counts_.rejectedLines.push_back(number);
+}
+
+const std::uint8_t* ArchiveFrames::Store(std::span<const std::uint8_t> bytes) {
+  std::uint8_t* p = arena_->Allocate(bytes.size() + 1);
+  p[0] = 0;
+  std::memcpy(p + 1, bytes.data(), bytes.size());
+  return p;
+}
+
+bool ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
+                        std::uint64_t number) {
+  // An empty frame is no frame. Sizes are kept in 32 bits; no real frame comes near that.
+  if (bytes.empty() || bytes.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    Reject(number);
+    return false;
+  }
+  const std::string_view key(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+  const std::size_t mask = table_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; table_[slot] != 0; slot = (slot + 1) & mask) {
+    Entry& e = entries_[table_[slot] - 1];
+    if (e.hash == hash && e.size == bytes.size() + 1 &&
+        std::memcmp(e.frame + 1, bytes.data(), bytes.size()) == 0) {
+      ++counts_.duplicates;
+      if (time < e.time) {
+        e.time = time;
+        e.number = number;
+      }
+      return false;
+    }
+  }
+  entries_.push_back(
+      {time, number, Store(bytes), static_cast<std::uint32_t>(bytes.size() + 1), hash});
+  table_[slot] = static_cast<std::uint32_t>(entries_.size());
+  ++counts_.frames;
+  frameBytes_ += bytes.size();
+  if (entries_.size() * 2 > table_.size()) GrowTable();
+  return true;
+}
+
+void ArchiveFrames::GrowTable() {
+  std::vector<std::uint32_t> bigger(table_.size() * 2, 0);
+  const std::size_t mask = bigger.size() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = entries_[i].hash & mask;
+    while (bigger[slot] != 0) slot = (slot + 1) & mask;
+    bigger[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+  table_.swap(bigger);
+}
+
+void ArchiveFrames::Replay(KissReader& reader) {
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.time != b.time ? a.time < b.time : a.number < b.number;
+  });
+  std::string kiss;
+  kiss.reserve(kReplayBatch + 1024);
+  const auto feed = [&] {
+    reader.Feed(reinterpret_cast<const std::uint8_t*>(kiss.data()), kiss.size());
+    kiss.clear();
+  };
+  char text[kReceiveTimeLength];
+  for (const Entry& e : entries_) {
+    TimeText(e.time, text);
+    AppendReceiveTimeFrame(kiss, std::string_view(text, sizeof text));
+    AppendKissFrame(kiss, {e.frame, e.size});
+    if (kiss.size() >= kReplayBatch) feed();
+  }
+  if (!kiss.empty()) feed();
+}
+
+// ---- frames export ----
+
+void SatnogsFramesParser::Feed(std::string_view chunk) {
+  const char* p = chunk.data();
+  const char* const end = p + chunk.size();
+  while (!bomDone_ && p < end) {
+    if (*p == kBom[bomMatched_]) {
+      ++p;
+      bomDone_ = ++bomMatched_ == 3;
+    } else {
+      bomDone_ = true;
+      FeedText(kBom, kBom + bomMatched_);  // the bytes that looked like a BOM were text
+    }
+  }
+  FeedText(p, end);
+}
+
+void SatnogsFramesParser::Finish() {
+  if (!bomDone_) {
+    bomDone_ = true;
+    FeedText(kBom, kBom + bomMatched_);
+  }
+  switch (phase_) {
+    case Phase::kStamp:
+      frames_.Reject(line_);
+      break;
+    case Phase::kHex:
+      EndFrameLine();
+      break;
+    case Phase::kLineStart:
+    case Phase::kSkip:
+      break;
+  }
+  phase_ = Phase::kLineStart;
+}
+
+void SatnogsFramesParser::RejectLine() {
+  frames_.Reject(line_);
+  phase_ = Phase::kSkip;
+}
+
+void SatnogsFramesParser::EndFrameLine() {
+  if (high_ >= 0 || frame_.empty()) {
+    frames_.Reject(line_);
+  } else {
+    frames_.Add(time_, frame_, line_);
+  }
+}
+
+bool SatnogsFramesParser::DecodeHex(const char* p, const char* end) {
+  if (p == end) return true;
+  const std::size_t at = frame_.size();
+  frame_.resize(at + static_cast<std::size_t>(end - p) / 2 + 1);
+  std::uint8_t* out = frame_.data() + at;
+  const auto* s = reinterpret_cast<const unsigned char*>(p);
+  const auto* const e = reinterpret_cast<const unsigned char*>(end);
+  if (high_ >= 0) {
+    const unsigned d = kHex.value[*s++];
+    if (d > 15) return false;
+    *out++ = static_cast<std::uint8_t>(static_cast<unsigned>(high_) << 4 | d);
+    high_ = -1;
+  }
+  for (; e - s >= 2; s += 2) {
+    const unsigned a = kHex.value[s[0]];
+    const unsigned b = kHex.value[s[1]];
+    if ((a | b) > 15) return false;
+    *out++ = static_cast<std::uint8_t>(a << 4 | b);
+  }
+  if (s < e) {
+    const unsigned d = kHex.value[*s];
+    if (d > 15) return false;
+    high_ = static_cast<int>(d);
+  }
+  frame_.resize(static_cast<std::size_t>(out - frame_.data()));
+  return true;
+}
+
+void SatnogsFramesParser::FeedText(const char* p, const char* const end) {
+  while (p < end) {
+    switch (phase_) {
+      case Phase::kLineStart:
+        line_ = frames_.NextLine();
+        stamp_.clear();
+        frame_.clear();
+        high_ = -1;
+        crPending_ = false;
+        phase_ = Phase::kStamp;
+        [[fallthrough]];
+      case Phase::kStamp: {
+        const char* q = p;
+        while (q < end && *q != '|' && *q != '\n') ++q;
+        if (stamp_.size() + static_cast<std::size_t>(q - p) > kMaxStampLength) {
+          RejectLine();
+          p = q;
+          break;
+        }
+        stamp_.append(p, q);
+        p = q;
+        if (p == end) break;
+        if (*p == '\n') {
+          frames_.Reject(line_);
+          phase_ = Phase::kLineStart;
+          ++p;
+          break;
+        }
+        ++p;  // the '|'
+        const std::optional<std::int64_t> time = ParseArchiveTime(stamp_);
+        if (!time) {
+          RejectLine();
+          break;
+        }
+        time_ = *time;
+        phase_ = Phase::kHex;
+        break;
+      }
+      case Phase::kHex: {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* const segmentEnd = lf ? lf : end;
+        if (crPending_ && p < segmentEnd) {  // a CR inside the line, not before its LF
+          RejectLine();
+          break;
+        }
+        const char* stop = segmentEnd;
+        const bool cr = stop > p && stop[-1] == '\r';
+        if (cr) --stop;
+        if (!DecodeHex(p, stop)) {
+          RejectLine();
+          p = segmentEnd;
+          break;
+        }
+        crPending_ = crPending_ || cr;
+        p = segmentEnd;
+        if (lf) {
+          EndFrameLine();
+          phase_ = Phase::kLineStart;
+          ++p;
+        }
+        break;
+      }
+      case Phase::kSkip: {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (lf) {
+          phase_ = Phase::kLineStart;
+          p = lf + 1;
+        } else {
+          p = end;
+        }
+        break;
+      }
+    }
+  }
+}
+
+// ---- JSON ----
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The text of an ArchiveReadFn, one chunk at a time.
+class ChunkSource {
+ public:
+  explicit ChunkSource(const ArchiveReadFn& read)
+      : read_(read), buffer_(std::make_unique_for_overwrite<char[]>(kJsonChunk)) {}
+
+  bool AtEnd() {
+    if (pos_ < size_) return false;
+    if (done_) return true;
+    size_ = read_(buffer_.get(), kJsonChunk);
+    pos_ = 0;
+    done_ = size_ == 0;
+    return done_;
+  }
+  char Current() const { return buffer_[pos_]; }
+  void Advance() { ++pos_; }
+
+ private:
+  const ArchiveReadFn& read_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+  bool done_ = false;
+};
+
+// An input iterator over a ChunkSource, the form in which nlohmann's parser takes any
+// input that is not in memory. Two iterators are equal when both are at the end or neither.
+class ChunkIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  explicit ChunkIterator(ChunkSource* source = nullptr) : source_(source) {}
+  char operator*() const { return source_->Current(); }
+  ChunkIterator& operator++() {
+    source_->Advance();
+    return *this;
+  }
+  ChunkIterator operator++(int) {
+    ChunkIterator before = *this;
+    source_->Advance();
+    return before;
+  }
+  bool operator==(const ChunkIterator& other) const { return AtEnd() == other.AtEnd(); }
+
+ private:
+  bool AtEnd() const { return source_ == nullptr || source_->AtEnd(); }
+  ChunkSource* source_;
+};
+
+// Picks the frames array out of the event stream and turns each element into a line of
+// the archive, keeping only the element being read.
+class TelemetrySax : public nlohmann::json_sax<Json> {
+ public:
+  explicit TelemetrySax(ArchiveFrames& frames) : frames_(frames) {}
+
+  bool null() override { return Scalar(nullptr); }
+  bool boolean(bool) override { return Scalar(nullptr); }
+  bool number_integer(number_integer_t) override { return Scalar(nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return Scalar(nullptr); }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(nullptr); }
+  bool string(string_t& value) override { return Scalar(&value); }
+  bool binary(binary_t&) override { return Scalar(nullptr); }
+
+  bool start_object(std::size_t) override {
+    Value(false, false, nullptr);
+    if (depth_ == 0) topObject_ = true;
+    ++depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (inElement_ && depth_ == arrayDepth_ + 1) {
+      field_ = name == "frame" ? Field::kFrame : name == "timestamp" ? Field::kTime : Field::kOther;
+    } else if (topObject_ && depth_ == 1) {
+      resultsNext_ = name == "results";
+    }
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    if (inElement_ && depth_ == arrayDepth_) {
+      inElement_ = false;
+      EndElement();
+    }
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    Value(false, true, nullptr);
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    if (arrayDepth_ > 0 && depth_ == arrayDepth_ - 1) arrayDepth_ = 0;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& failure) override {
+    // The parser's own words, without its tag and without the text it last read, which
+    // may be long and hold any bytes.
+    std::string_view what = failure.what();
+    if (const std::size_t tag = what.find("] "); tag != std::string_view::npos) {
+      what.remove_prefix(tag + 2);
+    }
+    what = what.substr(0, what.find("; last read"));
+    error_ = "not valid JSON: " + std::string(what.substr(0, 200));
+    if (inElement_) {
+      inElement_ = false;
+      frames_.Reject(element_);
+    }
+    return false;
+  }
+
+  bool FoundFrames() const { return foundFrames_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  enum class Field { kOther, kFrame, kTime };
+
+  bool Scalar(string_t* text) {
+    Value(true, false, text);
+    return true;
+  }
+
+  // Every value, before the depth changes for a container.
+  void Value(bool scalar, bool array, string_t* text) {
+    if (depth_ == 0) {
+      if (array) {
+        arrayDepth_ = 1;
+        foundFrames_ = true;
+      }
+    } else if (resultsNext_ && depth_ == 1) {
+      resultsNext_ = false;
+      if (array && !foundFrames_) {
+        arrayDepth_ = 2;
+        foundFrames_ = true;
+      }
+    } else if (arrayDepth_ > 0 && depth_ == arrayDepth_) {
+      element_ = frames_.NextLine();
+      if (scalar || array) {
+        frames_.Reject(element_);
+      } else {
+        inElement_ = true;
+        badElement_ = false;
+        hasFrame_ = false;
+        hasTime_ = false;
+        field_ = Field::kOther;
+      }
+    } else if (inElement_ && depth_ == arrayDepth_ + 1 && field_ != Field::kOther) {
+      if (!text) {
+        badElement_ = true;
+      } else if (field_ == Field::kFrame) {
+        frameHex_.swap(*text);
+        hasFrame_ = true;
+      } else {
+        time_.swap(*text);
+        hasTime_ = true;
+      }
+    }
+  }
+
+  void EndElement() {
+    std::optional<std::int64_t> time;
+    if (!badElement_ && hasFrame_ && hasTime_) time = ParseArchiveTime(time_);
+    if (!time || frameHex_.empty() || !DecodeHexText(frameHex_, bytes_)) {
+      frames_.Reject(element_);
+      return;
+    }
+    frames_.Add(*time, bytes_, element_);
+  }
+
+  ArchiveFrames& frames_;
+  int depth_ = 0;       // containers open
+  int arrayDepth_ = 0;  // the depth inside the frames array; 0 outside it
+  bool topObject_ = false;
+  bool resultsNext_ = false;  // the next value at depth 1 is that of "results"
+  bool foundFrames_ = false;
+  bool inElement_ = false;
+  bool badElement_ = false;
+  bool hasFrame_ = false;
+  bool hasTime_ = false;
+  Field field_ = Field::kOther;
+  std::uint64_t element_ = 0;
+  std::string frameHex_;
+  std::string time_;
+  std::vector<std::uint8_t> bytes_;
+  std::string error_;
+};
+
+}  // namespace
+
+ArchiveParseResult ParseSatnogsJson(const ArchiveReadFn& read, ArchiveFrames& frames) {
+  ArchiveParseResult result;
+  ChunkSource source(read);
+  TelemetrySax sax(frames);
+  const bool parsed = Json::sax_parse(ChunkIterator(&source), ChunkIterator(), &sax);
+  if (!parsed) {
+    result.ok = false;
+    result.error = sax.Error();
+  } else if (!sax.FoundFrames()) {
+    result.ok = false;
+    result.error =
+        "is JSON but holds no SatNOGS telemetry (an array of frames, or an object with "
+        "\"results\")";
+  }
+  return result;
+}
+
+ArchiveParseResult ParseSatnogsJson(std::string_view text, ArchiveFrames& frames) {
+  return ParseSatnogsJson(
+      [&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, text.size());
+        if (n > 0) std::memcpy(buffer, text.data(), n);
+        text.remove_prefix(n);
+        return n;
+      },
+      frames);
+}
+
+}  // namespace kestrova
