@@ -13,6 +13,8 @@
 #include <span>
 #include <string_view>
 
+#include "archive/input_file.h"
+#include "archive/kiss_copy_sink.h"
 #include "data_formats.h"
 #include "export/table_text.h"
 #include "kiss/kiss_reader.h"
@@ -64,7 +66,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
   Options o;
   if (args.empty()) throw UsageError("no command given");
   o.command = args[0];
-  static const char* const kCommands[] = {"summary", "csv", "tlm", "json", "log", "parameters"};
+  static const char* const kCommands[] = {"summary", "csv",        "tlm", "json",
+                                          "log",     "parameters", "kiss"};
   bool known = false;
   for (const char* c : kCommands) known = known || o.command == c;
   if (!known) throw UsageError("unknown command '" + o.command + "'");
@@ -96,7 +99,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.type = ParseInt(takeValue(), 1, kBeaconTypeCount, "--type");
     } else if (name == "--record" && o.command == "tlm") {
       o.record = ParseInt(takeValue(), 1, RecordStore::kCapacity, "--record");
-    } else if ((name == "-o" || name == "--output") && (o.command == "csv" || o.command == "tlm")) {
+    } else if ((name == "-o" || name == "--output") &&
+               (o.command == "csv" || o.command == "tlm" || o.command == "kiss")) {
       o.output = takeValue();
     } else if (name == "--plain" && !value && o.command == "csv") {
       o.plain = true;
@@ -145,17 +149,29 @@ struct ReadOutcome {
   bool allRead = true;
   std::size_t filesRead = 0;
   ReadCounts total;
+  std::optional<ArchiveCounts> archive;  // summed over the SatNOGS files, if any
 };
 
-// Reads every file in order; a file that cannot be read is named on `err` and the others
-// are still read.
+// The bad lines of a SatNOGS file: the first ones by number, then how many more.
+void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::ostream& err) {
+  for (const std::uint64_t line : a.rejectedLines) {
+    err << "kestrova-cli: " << file << ": line " << line << " skipped: not TIMESTAMP|HEX\n";
+  }
+  if (a.rejected > a.rejectedLines.size()) {
+    err << "kestrova-cli: " << file << ": " << a.rejected - a.rejectedLines.size()
+        << " more lines skipped\n";
+  }
+}
+
+// Reads every file in order, KISS files and SatNOGS exports alike; a file that cannot be
+// read is named on `err` and the others are still read.
 ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, BeaconTarget target,
                       std::ostream& err,
                       const std::function<void(const std::string&)>& onFile = {}) {
   ReadOutcome outcome;
   for (const std::string& file : o.files) {
     if (onFile) onFile(file);
-    const LoadResult r = LoadKissFile(file, state, &sink, target);
+    const InputLoadResult r = LoadInputFile(file, state, &sink, target);
     if (r.ok) {
       ++outcome.filesRead;
     } else {
@@ -166,6 +182,14 @@ ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, B
     outcome.total.receiveTimeFrames += r.counts.receiveTimeFrames;
     outcome.total.payloadFrames += r.counts.payloadFrames;
     for (int t = 0; t < kBeaconTypeCount; ++t) outcome.total.beacons[t] += r.counts.beacons[t];
+    if (r.archive) {
+      ReportRejectedLines(file, *r.archive, err);
+      ArchiveCounts& sum = outcome.archive ? *outcome.archive : outcome.archive.emplace();
+      sum.lines += r.archive->lines;
+      sum.frames += r.archive->frames;
+      sum.duplicates += r.archive->duplicates;
+      sum.rejected += r.archive->rejected;
+    }
   }
   return outcome;
 }
@@ -196,6 +220,12 @@ int RunSummary(const Options& o, std::ostream& out, std::ostream& err) {
   std::uint64_t beacons = 0;
   for (auto n : total.beacons) beacons += n;
   out << "files read: " << read.filesRead << " of " << o.files.size() << '\n';
+  if (read.archive) {
+    out << "export lines read: " << read.archive->lines << '\n';
+    out << "export frames: " << read.archive->frames << '\n';
+    out << "duplicates dropped: " << read.archive->duplicates << '\n';
+    out << "lines rejected: " << read.archive->rejected << '\n';
+  }
   out << "frames: " << total.frames << '\n';
   out << "receive-time frames: " << total.receiveTimeFrames << '\n';
   out << "beacons: " << beacons << '\n';
@@ -386,16 +416,39 @@ int RunLog(const Options& o, std::ostream& out, std::ostream& err) {
   return allRead ? kExitOk : kExitFileError;
 }
 
+// ---- kiss ----
+
+int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
+  Output output(o.output, out);
+  if (!output.Opened()) {
+    err << "kestrova-cli: cannot write " << output.path() << '\n';
+    return kExitFileError;
+  }
+  DecoderState state;
+  KissCopySink sink(output.stream());
+  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err).allRead;
+  if (!sink.Flush() || !output.Close()) {
+    err << "kestrova-cli: cannot write " << output.path() << '\n';
+    return kExitFileError;
+  }
+  if (sink.CutFrames() > 0) {
+    err << "kestrova-cli: " << sink.CutFrames()
+        << " frames longer than 32 769 bytes were written cut to that length\n";
+  }
+  return allRead ? kExitOk : kExitFileError;
+}
+
 }  // namespace
 
 std::string CliHelpText() {
   return "Usage: kestrova-cli COMMAND [OPTIONS] FILE...\n"
-         "Decodes the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files,\n"
-         "read in the order given.\n"
+         "Decodes the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files and\n"
+         "SatNOGS DB exports (frames CSV, saved API JSON), read in the order given.\n"
          "\n"
          "Commands:\n"
          "  summary FILE...                 frames, receive-time frames, beacons of each type\n"
-         "                                  and spacecraft, payload frames, receive-time span\n"
+         "                                  and spacecraft, payload frames, receive-time span;\n"
+         "                                  for exports lines, frames, duplicates, rejects\n"
          "  csv [--type N] [--plain] [-o OUT] FILE...\n"
          "                                  table of every beacon of type N (1-5, default 3):\n"
          "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
@@ -407,6 +460,8 @@ std::string CliHelpText() {
          "  json FILE...                    one JSON object per beacon (JSON Lines), values\n"
          "                                  keyed by parameter key\n"
          "  log FILE...                     frame log, payload hex lines and payload text\n"
+         "  kiss [-o OUT] FILE...           what was read as a KISS file with receive-time\n"
+         "                                  frames (exports ordered, duplicates dropped)\n"
          "  parameters [--json|--markdown]  the 187 parameters: key, caption, unit, beacon\n"
          "                                  type and the field that fills each\n"
          "\n"
@@ -450,6 +505,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     code = RunJson(o, out, err);
   } else if (o.command == "log") {
     code = RunLog(o, out, err);
+  } else if (o.command == "kiss") {
+    code = RunKiss(o, out, err);
   } else {
     out << ParameterListing(o.listing);
   }

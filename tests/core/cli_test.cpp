@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -454,6 +455,87 @@ TEST_F(Cli, UnwritableStandardOutput) {
     EXPECT_EQ(RunCli(args, out, err), 1) << args[0];
     EXPECT_NE(err.str().find("cannot write standard output"), std::string::npos) << args[0];
   }
+}
+
+// SatNOGS frames export lines of KISS frames: the bytes after the command byte, as hex.
+std::string ExportOf(const std::vector<std::pair<const char*, Bytes>>& lines) {
+  std::string text;
+  for (const auto& [time, frame] : lines) {
+    text += time;
+    text += '|';
+    for (const std::uint8_t b : std::span(frame).subspan(1)) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      text += kDigits[b >> 4];
+      text += kDigits[b & 15];
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST_F(Cli, SatnogsExports) {
+  const Bytes type1 = Beacon(1, "0411", "0000", "00000000", 124, {{31, "00000100"}});
+  const Bytes type3 = Beacon(3, "0010", "0001", "00000002", 74, {{31, "02"}});
+  std::string text = ExportOf({{"2021-03-28 02:05:00", type3},
+                               {"2021-03-28 02:03:00", type1},
+                               {"2021-03-28 02:04:00", type1}});  // heard again
+  text += "2021-03-28 02:02:00|abc\r\n";                          // odd number of digits
+  const std::string exportPath =
+      dir_.Write("frames export.txt", Bytes(text.begin(), text.end())).string();
+
+  const Outcome summary = RunCommand({"summary", exportPath});
+  EXPECT_EQ(summary.code, 0);
+  for (const char* line :
+       {"export lines read: 4\n", "export frames: 2\n", "duplicates dropped: 1\n",
+        "lines rejected: 1\n", "receive times: 2021-03-28 02:03:00 -> 2021-03-28 02:05:00\n"}) {
+    EXPECT_NE(summary.out.find(line), std::string::npos) << line << summary.out;
+  }
+  EXPECT_EQ(summary.err, "kestrova-cli: " + exportPath + ": line 4 skipped: not TIMESTAMP|HEX\n");
+
+  // Converted to KISS, it reads as the export did: oldest first, each beacon once.
+  const std::string converted = (dir_.path() / "converted.kss").string();
+  EXPECT_EQ(RunCommand({"kiss", "-o", converted, exportPath}).code, 0);
+  const std::vector<json> fromExport = JsonLines(RunCommand({"json", exportPath}).out);
+  const std::vector<json> fromKiss = JsonLines(RunCommand({"json", converted}).out);
+  ASSERT_EQ(fromExport.size(), 2u);
+  ASSERT_EQ(fromKiss.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    json a = fromExport[i], b = fromKiss[i];
+    a.erase("file");
+    b.erase("file");
+    EXPECT_EQ(a, b) << i;
+  }
+  EXPECT_EQ(fromExport[0].at("type"), 1);
+  EXPECT_EQ(fromExport[0].at("rx_time"), "2021-03-28 02:03:00");
+  EXPECT_EQ(fromExport[1].at("type"), 3);
+}
+
+// Many bad lines: the first 20 by number, then how many more.
+TEST_F(Cli, SatnogsBadLinesAreCounted) {
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += ExportOf({{"2021-03-28 02:05:00", Hex("00 41 42")}});
+  for (int i = 0; i < 25; ++i) text += "2021-13-01 00:00:00|00\n";  // no month 13
+  const std::string path = dir_.Write("bad.csv", Bytes(text.begin(), text.end())).string();
+  const Outcome r = RunCommand({"summary", path});
+  EXPECT_EQ(r.code, 0);
+  const std::vector<std::string> messages = test::SplitLf(r.err);
+  ASSERT_EQ(messages.size(), 22u) << r.err;
+  EXPECT_EQ(messages[0], "kestrova-cli: " + path + ": line 26 skipped: not TIMESTAMP|HEX");
+  EXPECT_EQ(messages[19], "kestrova-cli: " + path + ": line 45 skipped: not TIMESTAMP|HEX");
+  EXPECT_EQ(messages[20], "kestrova-cli: " + path + ": 5 more lines skipped");
+}
+
+// A table Kestrova wrote is refused, never decoded as frames.
+TEST_F(Cli, OwnCsvIsRefused) {
+  const std::string table = (dir_.path() / "pass.csv").string();
+  ASSERT_EQ(RunCommand({"csv", "-o", table, small_}).code, 0);
+  for (const char* command : {"summary", "json", "csv", "kiss"}) {
+    const Outcome r = RunCommand({command, table});
+    EXPECT_EQ(r.code, 1) << command;
+    EXPECT_NE(r.err.find(table + ": is a table written by Kestrova"), std::string::npos)
+        << command << ": " << r.err;
+  }
+  EXPECT_NE(RunCommand({"summary", table}).out.find("beacons: 0\n"), std::string::npos);
 }
 
 TEST_F(Cli, Log) {

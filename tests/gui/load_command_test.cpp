@@ -495,6 +495,55 @@ class LoadCommandTest : public QObject {
     QCOMPARE(w.SelectedParameter(), 9);
   }
 
+  // A SatNOGS export, recognised by its content whatever its name, gives the records of the
+  // KISS file it stands for: oldest first, each frame once; a bad line is told in the log.
+  void satnogsExport() {
+    LoadFixture p;
+    MainWindow& w = p.w();
+    const QByteArray a = Type1(7), b = BeaconFrame(3, demo::kAistechsat2);
+    const QString kiss = p.Write("pass.kss", Kiss({ReceiveTimeFrame("2021-03-28 02:00:00"), a,
+                                                   ReceiveTimeFrame("2021-03-28 02:01:00"), b}));
+    const QByteArray exportText = "2021-03-28 02:01:00|" + b.mid(1).toHex() + "\r\n" +
+                                  "2021-03-28 02:05:00|" + a.mid(1).toHex().toUpper() + "\r\n" +
+                                  "2021-03-28 02:00:00|" + a.mid(1).toHex() + "\r\n" +
+                                  "2021-03-28 02:06:00|0\r\n";
+    const QString exported = p.Write("satnogs frames.txt", exportText);
+
+    w.Loader()->LoadPaths({kiss});
+    const std::vector<TelemetryRecord> fromKiss(w.State().Store(1).Records().begin(),
+                                                w.State().Store(1).Records().end());
+    const TelemetryRecord type3 = w.State().Store(3).Records().front();
+    w.Loader()->LoadPaths({exported});
+    QCOMPARE(Summary(w).mid(5), SummaryOf({1, 0, 1, 0, 0}));
+    const TelemetryRecord& got1 = w.State().Store(1).Records().front();
+    QCOMPARE(got1.RxTimestamp, fromKiss[0].RxTimestamp);  // the earlier of the two copies
+    QVERIFY(got1.Values == fromKiss[0].Values);
+    const TelemetryRecord& got3 = w.State().Store(3).Records().front();
+    QCOMPARE(got3.RxTimestamp, type3.RxTimestamp);
+    QCOMPARE(got3.SpacecraftId, type3.SpacecraftId);
+    QVERIFY(got3.Values == type3.Values);
+    Tabs(w)->setCurrentIndex(5);
+    const QString log = FrameLogView(w)->toPlainText();
+    QVERIFY2(log.contains(exported + ": SatNOGS frames export: lines 4, frames 2, duplicates "
+                                     "dropped 1, lines rejected 1"),
+             qPrintable(log));
+    QVERIFY(log.contains(exported + ": line 4 skipped: not TIMESTAMP|HEX"));
+  }
+
+  // A table Kestrova wrote, chosen by mistake, is refused with a word on the status line.
+  void ownCsvIsRefused() {
+    LoadFixture p;
+    MainWindow& w = p.w();
+    const QString table = p.Write("pass.csv", "time;Boot Cause;Boot Count;\r\n1;2;3;\r\n");
+    ModalCloser closer;
+    w.Loader()->LoadPaths({table});
+    QVERIFY(closer.texts.isEmpty());
+    QVERIFY2(StatusLine(w)->text().startsWith(table + ": is a table written by Kestrova"),
+             qPrintable(StatusLine(w)->text()));
+    QCOMPARE(Summary(w), SummaryOf({0, 0, 0, 0, 0}));
+    QCOMPARE(w.CurrentInputPath(), table);
+  }
+
   // More beacons than a store holds: the summary says how many were kept; the browser,
   // counter, header and chart use the records that exist.
   void fullStore() {

@@ -13,8 +13,9 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: kestrova [FILE...]\n"
-    "Decodes and shows the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files.\n"
-    "Files named here are loaded at start as if chosen in \"Open KISS File\".\n"
+    "Decodes and shows the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files\n"
+    "and SatNOGS DB exports. Files named here are loaded at start as if chosen in\n"
+    "\"Open KISS File\".\n"
     "\n"
     "Options:\n"
     "  --help     show this help and exit\n"

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "app/artwork.h"
+#include "archive/input_file.h"
 #include "commands/workspace.h"
-#include "kiss/kiss_reader.h"
 #include "panel/twips.h"
 #include "views/view_feed.h"
 
@@ -70,7 +70,8 @@ QStringList SortedPaths(QStringList paths) {
 
 DialogResult ChooseKissFiles(QWidget* parent) {
   const QStringList files = QFileDialog::getOpenFileNames(
-      parent, QObject::tr("Open KISS File"), QString(), "KISS Files (*.kss);;All Files (*.*)");
+      parent, QObject::tr("Open KISS File"), QString(),
+      "KISS Files (*.kss);;SatNOGS exports (*.csv *.json);;All Files (*.*)");
   DialogResult result;
   if (files.isEmpty()) return result;
   result.text = DialogResultText(files);
@@ -147,6 +148,32 @@ void LoadCommand::LoadPaths(const QStringList& paths) {
   ReadChosenFiles();
 }
 
+// What the frame log and the status line say of a file beyond its frames. A KISS file that
+// cannot be read passes without a word, as it always has; any other refusal or error is told.
+void LoadCommand::ReportInput(const QString& path, const InputLoadResult& read) {
+  const QString name = QDir::toNativeSeparators(path);
+  if (!read.ok && read.kind != InputKind::kKiss) {
+    const QString note = tr("%1: %2").arg(name, QString::fromStdString(read.error));
+    views_.AddNote(note);
+    emit StatusChanged(note);
+  }
+  if (!read.archive) return;
+  const ArchiveCounts& a = *read.archive;
+  views_.AddNote(tr("%1: %2: lines %3, frames %4, duplicates dropped %5, lines rejected %6")
+                     .arg(name, QString::fromUtf8(InputKindName(read.kind)))
+                     .arg(a.lines)
+                     .arg(a.frames)
+                     .arg(a.duplicates)
+                     .arg(a.rejected));
+  for (const std::uint64_t line : a.rejectedLines) {
+    views_.AddNote(tr("%1: line %2 skipped: not TIMESTAMP|HEX").arg(name).arg(line));
+  }
+  if (a.rejected > a.rejectedLines.size()) {
+    views_.AddNote(
+        tr("%1: %2 more lines skipped").arg(name).arg(a.rejected - a.rejectedLines.size()));
+  }
+}
+
 void LoadCommand::ReadChosenFiles() {
   loading_ = true;
   aborted_ = false;
@@ -164,8 +191,9 @@ void LoadCommand::ReadChosenFiles() {
     if (aborted_) break;
 
     dialogParent_->setCursor(Qt::BusyCursor);
-    LoadKissFile(std::filesystem::path(QFile::encodeName(path).toStdString()), workspace_.state,
-                 &views_);
+    const InputLoadResult read = LoadInputFile(
+        std::filesystem::path(QFile::encodeName(path).toStdString()), workspace_.state, &views_);
+    ReportInput(path, read);
     views_.Flush(true);  // views out of sight get theirs at the end
     dialogParent_->unsetCursor();
     emit FileRead();

@@ -14,6 +14,7 @@ class QProgressBar;
 namespace kestrova {
 
 class ViewFeed;
+struct InputLoadResult;
 struct Workspace;
 
 /// The room of the file dialog for its result, in characters.
@@ -90,6 +91,7 @@ class LoadCommand : public QObject {
  private:
   bool Begin();
   void ReadChosenFiles();
+  void ReportInput(const QString& path, const InputLoadResult& read);
 
   Workspace& workspace_;
   ViewFeed& views_;

@@ -52,6 +52,11 @@ void ViewFeed::OnPayloadFrame(std::string_view hex, std::string_view text) {
   }
 }
 
+void ViewFeed::AddNote(const QString& line) {
+  FlushLines(logView_, log_, kLogViewMaxLines);
+  AppendLinesCapped(logView_, line, kLogViewMaxLines);
+}
+
 void ViewFeed::Flush(bool visibleOnly) {
   if (!visibleOnly || logView_->isVisible()) FlushLines(logView_, log_, kLogViewMaxLines);
   if (!visibleOnly || hexView_->isVisible()) FlushLines(hexView_, payloadHex_, kPayloadHexMaxLines);

@@ -40,6 +40,10 @@ class ViewFeed : public ReaderSink {
   /// be seen now, the others keep theirs for later.
   void Flush(bool visibleOnly);
 
+  /// Adds a line of the program's own to the frame log, after the frames collected so far
+  /// (what a file held besides frames: lines skipped, a file refused).
+  void AddNote(const QString& line);
+
  private:
   QPlainTextEdit* logView_;
   QPlainTextEdit* hexView_;
