@@ -249,15 +249,23 @@ struct GroupRange {
   int first;
   int last;
 };
-constexpr GroupRange GroupRangeOf(int type) {
-  GroupRange range{kParameterCount, -1};
-  for (const ParameterInfo& p : kParameterCatalogue) {
-    if (p.type != type) continue;
-    if (range.last < 0) range.first = p.index;
-    range.last = p.index;
+
+namespace catalogue_rows {
+constexpr std::array<GroupRange, kBeaconTypeCount> GroupRanges() {
+  std::array<GroupRange, kBeaconTypeCount> ranges{};
+  for (GroupRange& r : ranges) r = {kParameterCount, -1};
+  for (const ParameterInfo& p : kRows) {
+    GroupRange& r = ranges[p.type - 1];
+    if (r.last < 0) r.first = p.index;
+    r.last = p.index;
   }
-  return range;
+  return ranges;
 }
+inline constexpr std::array<GroupRange, kBeaconTypeCount> kGroupRanges = GroupRanges();
+}  // namespace catalogue_rows
+
+/// The range of beacon type `type` (1..5).
+constexpr GroupRange GroupRangeOf(int type) { return catalogue_rows::kGroupRanges[type - 1]; }
 
 /// The index of the parameter with `key`, at compile time; naming a key that does not exist
 /// does not compile.
