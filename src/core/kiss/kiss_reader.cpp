@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,18 +94,28 @@ void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
   }
 }
 
-KissReader::KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target)
+KissReader::KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target,
+                       StreamOptions options)
     : state_(state),
       sink_(sink),
       target_(target),
       wantsLog_(sink && sink->WantsLogLines()),
-      wantsFrames_(sink && sink->WantsFrames()) {
+      wantsFrames_(sink && sink->WantsFrames()),
+      options_(std::move(options)),
+      skipping_(options_.skipLeadingRun) {
   frame_.reserve(1024);
 }
 
 void KissReader::Feed(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* p = data;
   const std::uint8_t* const end = data + size;
+  if (skipping_) {
+    // An FEND cannot stand escaped inside a frame, so the first one ends the tail.
+    const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, size));
+    if (!fend) return;
+    p = fend + 1;
+    skipping_ = false;
+  }
   while (p < end) {
     if (frameTotal_ == 0 && !pendingFesc_) {
       const std::uint8_t* special = FindFendOrFesc(p, end);
@@ -127,6 +138,9 @@ void KissReader::Finish() {
   frame_.clear();
   frameTotal_ = 0;
   pendingFesc_ = false;
+  skipping_ = options_.skipLeadingRun;
+  // A receive-time frame belongs to the data frame that followed it on the same connection.
+  receiveTimeSinceData_ = false;
 }
 
 void KissReader::Emit(std::uint8_t b) {
@@ -172,6 +186,18 @@ void KissReader::EndRun() {
 }
 
 void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total) {
+  if (options_.arrivalClock) {
+    // The same test as below, made before this frame reaches the buffer. A frame of the
+    // command byte alone carries no data and is not stamped: a stamp before it would turn
+    // it into a receive-time frame.
+    const std::uint8_t command = total > 1 ? frame[0] : state_.frameBuffer[0];
+    if (command == kReceiveTimeCommand) {
+      receiveTimeSinceData_ = true;
+    } else if (total > 1) {
+      if (!receiveTimeSinceData_) StampArrival();
+      receiveTimeSinceData_ = false;
+    }
+  }
   ++counts_.frames;
   if (wantsFrames_) sink_->OnFrame({frame, kept}, total);
   // The command byte and the data bytes but the last go to the buffer; the frame's last
@@ -238,6 +264,18 @@ void KissReader::ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept,
     rx.assign(reinterpret_cast<const char*>(frame + 1), n);
   }
   if (sink_) sink_->OnReceiveTime(rx);
+}
+
+// A receive-time frame in the 8-byte form, through the same path as a server's, so the
+// log, the sink, the counts and a recording all see it.
+void KissReader::StampArrival() {
+  const std::int64_t ms = std::max<std::int64_t>(options_.arrivalClock(), 0);
+  std::uint8_t stamp[9] = {kReceiveTimeCommand};
+  for (int i = 0; i < 8; ++i) {
+    stamp[1 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(ms) >> (8 * (7 - i)));
+  }
+  ++counts_.stampedFrames;
+  ProcessFrame(stamp, sizeof stamp, sizeof stamp);
 }
 
 void KissReader::LogFrame(const std::uint8_t* frame, std::size_t kept, std::int64_t frameLength) {
