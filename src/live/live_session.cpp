@@ -148,7 +148,7 @@ void LiveSession::Connect() {
   connect(socket_, &QAbstractSocket::errorOccurred, this, &LiveSession::OnSocketError);
   connect(socket_, &QTcpSocket::disconnected, this,
           [this] { EndConnection("closed by the server", true); });
-  connectTimer_.start(options_.connectTimeoutMs);
+  if (options_.connectTimeoutMs > 0) connectTimer_.start(options_.connectTimeoutMs);
   // Opened read-only: nothing can be written to the server by mistake.
   socket_->connectToHost(host_, port_, QIODevice::ReadOnly);
 }

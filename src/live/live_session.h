@@ -30,7 +30,8 @@ struct LiveOptions {
   /// Waits between attempts: the first, doubled after each failure up to the last.
   int firstRetryDelayMs = 1000;
   int maxRetryDelayMs = 30000;
-  /// An attempt (host lookup included) that has not connected by then has failed.
+  /// An attempt (host lookup included) that has not connected by then has failed; 0 leaves
+  /// it to the system.
   int connectTimeoutMs = 15000;
   /// A connection silent this long is taken as lost; 0 for never, since a station's server
   /// is silent between passes. TCP keep-alive finds a dead peer either way.

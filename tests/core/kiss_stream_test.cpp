@@ -4,6 +4,7 @@
 // frame are stamped with their arrival time.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -220,7 +221,8 @@ TEST(KissStream, AStampIsAReceiveTimeFrameOfItsOwn) {
   ASSERT_EQ(sink.got.beacons.size(), 1u);
   EXPECT_EQ(sink.got.beacons[0].frameNumber, 2u);  // the stamp is frame 1
 
-  // A clock before 1970 stamps the earliest time there is, never a text of raw bytes.
+  // A clock before 1970 or after 9999 stamps the nearest time there is, never a text of
+  // raw bytes.
   DecoderState early;
   RecordingSink earlySink;
   StreamOptions past;
@@ -228,6 +230,13 @@ TEST(KissStream, AStampIsAReceiveTimeFrameOfItsOwn) {
   KissReader pastReader(early, &earlySink, BeaconTarget::kStores, past);
   pastReader.Feed(image.data(), image.size());
   EXPECT_EQ(early.Store(2).Slot(1)->RxTimestamp, "1970-01-01 00:00:00");
+
+  DecoderState late;
+  StreamOptions future;
+  future.arrivalClock = [] { return INT64_MAX; };
+  KissReader futureReader(late, nullptr, BeaconTarget::kStores, future);
+  futureReader.Feed(image.data(), image.size());
+  EXPECT_EQ(late.Store(2).Slot(1)->RxTimestamp, "9999-12-31 23:59:59");
 }
 
 }  // namespace

@@ -269,7 +269,9 @@ void KissReader::ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept,
 // A receive-time frame in the 8-byte form, through the same path as a server's, so the
 // log, the sink, the counts and a recording all see it.
 void KissReader::StampArrival() {
-  const std::int64_t ms = std::max<std::int64_t>(options_.arrivalClock(), 0);
+  // Within the dates the text can show (1970 to 9999), whatever the clock says.
+  constexpr std::int64_t kLastMs = 253402300799999;
+  const std::int64_t ms = std::clamp<std::int64_t>(options_.arrivalClock(), 0, kLastMs);
   std::uint8_t stamp[9] = {kReceiveTimeCommand};
   for (int i = 0; i < 8; ++i) {
     stamp[1 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(ms) >> (8 * (7 - i)));
