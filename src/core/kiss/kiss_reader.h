@@ -92,6 +92,8 @@ class KissReader {
   void Emit(std::uint8_t b);
   void EndRun();
   void ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
+  std::uint8_t TakeFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
+  void StampIfDue(const std::uint8_t* frame, std::uint64_t total);
   void ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
   void LogFrame(const std::uint8_t* frame, std::size_t kept, std::int64_t frameLength);
   void StampArrival();
@@ -106,6 +108,7 @@ class KissReader {
   std::uint64_t frameTotal_ = 0;     // its full unescaped length
   bool pendingFesc_ = false;         // the last raw byte was an FESC not yet resolved
   StreamOptions options_;
+  bool stamping_;
   bool skipping_;  // before the first FEND of an input that skips it
   bool receiveTimeSinceData_ = false;
   std::string line_;

@@ -16,7 +16,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-TcpSourceResult Error(std::string message) { return {std::nullopt, std::move(message)}; }
+// The message of a failure, by appends (GCC 12 at -O3 warns falsely of overlapping copies
+// in "text" + std::string).
+template <typename... Parts>
+TcpSourceResult Error(const Parts&... parts) {
+  std::string message;
+  (message.append(std::string_view(parts)), ...);
+  return {std::nullopt, std::move(message)};
+}
 
 // Four decimal parts of 0-255, without leading zeros (which some resolvers read as octal).
 bool IsIpv4(std::string_view host) {
@@ -103,14 +110,14 @@ bool IsTcpSource(std::string_view text) {
 }
 
 TcpSourceResult ParseTcpSource(std::string_view text) {
-  if (!IsTcpSource(text)) return Error("a live source starts with tcp://" + std::string(kExample));
+  if (!IsTcpSource(text)) return Error("a live source starts with tcp://", kExample);
   std::string_view rest = text.substr(kScheme.size());
   std::string_view host;
   if (!rest.empty() && rest.front() == '[') {
     const std::size_t close = rest.find(']');
     if (close == std::string_view::npos) return Error("no ']' after the IPv6 address");
     host = rest.substr(1, close - 1);
-    if (!IsIpv6(host)) return Error("'" + std::string(host) + "' is not an IPv6 address");
+    if (!IsIpv6(host)) return Error("'", host, "' is not an IPv6 address");
     rest.remove_prefix(close + 1);
   } else {
     const std::size_t colon = std::min(rest.find(':'), rest.size());
@@ -119,22 +126,22 @@ TcpSourceResult ParseTcpSource(std::string_view text) {
     }
     host = rest.substr(0, colon);
     rest.remove_prefix(colon);
-    if (host.empty()) return Error("no host after tcp://" + std::string(kExample));
+    if (host.empty()) return Error("no host after tcp://", kExample);
     const bool numeric =
         std::all_of(host.begin(), host.end(), [](char c) { return IsDigit(c) || c == '.'; });
     if (numeric ? !IsIpv4(host) : !IsHostName(host)) {
-      return Error("'" + std::string(host) + "' is not a host name or IPv4 address");
+      return Error("'", host, "' is not a host name or IPv4 address");
     }
   }
   TcpSource source{std::string(host), kDefaultKissPort};
   if (!rest.empty()) {
-    if (rest.front() != ':') return Error("unexpected '" + std::string(rest) + "' after the host");
+    if (rest.front() != ':') return Error("unexpected '", rest, "' after the host");
     const std::string_view port = rest.substr(1);
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value == 0 ||
         value > 65535) {
-      return Error("the port must be a number from 1 to 65535, not '" + std::string(port) + "'");
+      return Error("the port must be a number from 1 to 65535, not '", port, "'");
     }
     source.port = static_cast<std::uint16_t>(value);
   }
@@ -142,13 +149,15 @@ TcpSourceResult ParseTcpSource(std::string_view text) {
 }
 
 std::string HostPortText(std::string_view host, std::uint16_t port) {
+  const bool ipv6 = host.find(':') != std::string_view::npos;
   std::string out;
-  if (host.find(':') != std::string_view::npos) {
-    out = "[" + std::string(host) + "]";
-  } else {
-    out = host;
-  }
-  return out + ":" + std::to_string(port);
+  out.reserve(host.size() + 8);
+  if (ipv6) out += '[';
+  out += host;
+  if (ipv6) out += ']';
+  out += ':';
+  out += std::to_string(port);
+  return out;
 }
 
 }  // namespace kestrova
