@@ -100,6 +100,35 @@ void Decode(benchmark::State& st, bool wantsLog) {
 void BM_DecodeWithoutLog(benchmark::State& st) { Decode(st, false); }
 void BM_DecodeWithLog(benchmark::State& st) { Decode(st, true); }
 
+// Into the five stores, as a load does (mode 0: a full store keeps its first 1000 records
+// and skips the rest), as a live session does (1: rolling stores decode every beacon into
+// the ring; 2: also with the stream options, the tail skip and the arrival clock).
+void BM_DecodeIntoStores(benchmark::State& st) {
+  const Image& image = ImageOf(st.range(0));
+  const std::int64_t mode = st.range(1);
+  kestrova::DecoderState& state = State();
+  kestrova::StreamOptions stream;
+  if (mode == 2) {
+    stream.skipLeadingRun = true;
+    stream.arrivalClock = [] { return std::int64_t{1616896980000}; };
+  }
+  for (auto _ : st) {
+    state.ResetCounts();
+    state.SetRolling(mode != 0);
+    kestrova::KissReader reader(state, nullptr, kestrova::BeaconTarget::kStores, stream);
+    reader.Feed(image.bytes.data(), image.bytes.size());
+    reader.Finish();
+    benchmark::DoNotOptimize(state.Store(1).Records().back().Values[0]);
+    if (reader.Counts().frames != image.stats.frames) {
+      st.SkipWithError("frames were lost or stamped");
+      break;
+    }
+  }
+  state.SetRolling(false);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                       static_cast<std::int64_t>(image.bytes.size()));
+}
+
 // The floor: finding every FEND, nothing else.
 void BM_MemchrScan(benchmark::State& st) {
   const Image& image = ImageOf(st.range(0));
@@ -124,6 +153,11 @@ constexpr std::int64_t kLarge = 1'000'000;
 BENCHMARK(BM_MemchrScan)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWithoutLog)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWithLog)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeIntoStores)
+    ->Args({kSmall, 0})
+    ->Args({kSmall, 1})
+    ->Args({kSmall, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +98,24 @@ ReadCounts FeedInChunks(const Bytes& image, std::size_t chunk, DecoderState& sta
   }
   reader.Finish();
   return reader.Counts();
+}
+
+void ExpectSameStores(const DecoderState& got, const DecoderState& expected) {
+  for (int t = 1; t <= kBeaconTypeCount; ++t) {
+    SCOPED_TRACE("type " + std::to_string(t));
+    const RecordStore& a = got.Store(t);
+    const RecordStore& b = expected.Store(t);
+    ASSERT_EQ(a.Count(), b.Count());
+    for (int n = 1; n <= a.StoredCount(); ++n) {
+      const TelemetryRecord& x = *a.Slot(n);
+      const TelemetryRecord& y = *b.Slot(n);
+      EXPECT_EQ(x.RxTimestamp, y.RxTimestamp) << "record " << n;
+      EXPECT_EQ(x.ObcTimestamp, y.ObcTimestamp) << "record " << n;
+      EXPECT_EQ(x.SpacecraftId, y.SpacecraftId) << "record " << n;
+      EXPECT_EQ(x.SwVersion, y.SwVersion) << "record " << n;
+      EXPECT_EQ(x.Values, y.Values) << "record " << n;
+    }
+  }
 }
 
 ScratchDir::ScratchDir() {

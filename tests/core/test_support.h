@@ -83,6 +83,9 @@ class RecordingSink : public ReaderSink {
 ReadCounts FeedInChunks(const Bytes& image, std::size_t chunk, DecoderState& state,
                         ReaderSink* sink, BeaconTarget target = BeaconTarget::kStores);
 
+/// Expects the same counts and the same stored records, field by field, in all five stores.
+void ExpectSameStores(const DecoderState& got, const DecoderState& expected);
+
 /// A folder of its own under the system's temporary folder, removed with the object.
 class ScratchDir {
  public:

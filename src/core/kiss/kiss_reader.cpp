@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,18 +94,29 @@ void AppendHex(std::string& out, const std::uint8_t* data, std::size_t size) {
   }
 }
 
-KissReader::KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target)
+KissReader::KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target,
+                       StreamOptions options)
     : state_(state),
       sink_(sink),
       target_(target),
       wantsLog_(sink && sink->WantsLogLines()),
-      wantsFrames_(sink && sink->WantsFrames()) {
+      wantsFrames_(sink && sink->WantsFrames()),
+      options_(std::move(options)),
+      stamping_(static_cast<bool>(options_.arrivalClock)),
+      skipping_(options_.skipLeadingRun) {
   frame_.reserve(1024);
 }
 
 void KissReader::Feed(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* p = data;
   const std::uint8_t* const end = data + size;
+  if (skipping_) {
+    // An FEND cannot stand escaped inside a frame, so the first one ends the tail.
+    const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, size));
+    if (!fend) return;
+    p = fend + 1;
+    skipping_ = false;
+  }
   while (p < end) {
     if (frameTotal_ == 0 && !pendingFesc_) {
       const std::uint8_t* special = FindFendOrFesc(p, end);
@@ -127,6 +139,9 @@ void KissReader::Finish() {
   frame_.clear();
   frameTotal_ = 0;
   pendingFesc_ = false;
+  skipping_ = options_.skipLeadingRun;
+  // A receive-time frame belongs to the data frame that followed it on the same connection.
+  receiveTimeSinceData_ = false;
 }
 
 void KissReader::Emit(std::uint8_t b) {
@@ -171,23 +186,29 @@ void KissReader::EndRun() {
   frameTotal_ = 0;
 }
 
-void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total) {
+// Counts a frame, shows it to a sink that wants frames and copies it to the buffer: the
+// command byte and the data bytes but the last (the frame's last byte is not copied).
+// Returns its command byte; a frame of the command byte alone leaves the buffer's as it was.
+std::uint8_t KissReader::TakeFrame(const std::uint8_t* frame, std::size_t kept,
+                                   std::uint64_t total) {
   ++counts_.frames;
   if (wantsFrames_) sink_->OnFrame({frame, kept}, total);
-  // The command byte and the data bytes but the last go to the buffer; the frame's last
-  // byte is not copied.
-  const auto frameLength = static_cast<std::int64_t>(total - 1);
-  const std::size_t toBuffer = std::min<std::uint64_t>(frameLength, kFrameBufferSize);
+  const std::size_t toBuffer = std::min<std::uint64_t>(total - 1, kFrameBufferSize);
   FrameBuffer& buffer = state_.frameBuffer;
   CopyToBuffer(buffer.data(), frame, toBuffer);
+  return toBuffer > 0 ? frame[0] : buffer[0];
+}
 
-  // The tests below read the frame itself where the buffer holds a copy of it: a frame
-  // of the command byte alone leaves the buffer's command byte as it was.
-  const std::uint8_t command = toBuffer > 0 ? frame[0] : buffer[0];
+void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total) {
+  if (stamping_) StampIfDue(frame, total);
+  const std::uint8_t command = TakeFrame(frame, kept, total);
+  // The tests below read the frame itself where the buffer holds a copy of it.
   if (command == kReceiveTimeCommand) {
     ReadTimestampFrame(frame, kept, total);
     return;
   }
+  const auto frameLength = static_cast<std::int64_t>(total - 1);
+  const FrameBuffer& buffer = state_.frameBuffer;
   if (wantsLog_) LogFrame(frame, kept, frameLength);
 
   // A frame that does not reach the type byte is no beacon: testing it would read the
@@ -238,6 +259,36 @@ void KissReader::ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept,
     rx.assign(reinterpret_cast<const char*>(frame + 1), n);
   }
   if (sink_) sink_->OnReceiveTime(rx);
+}
+
+// Before a frame: whether it is a data frame with no receive-time frame since the previous
+// one, by the same test as ProcessFrame's, made before the frame reaches the buffer. A frame
+// of the command byte alone carries no data and is not stamped: a stamp before it would
+// turn it into a receive-time frame.
+void KissReader::StampIfDue(const std::uint8_t* frame, std::uint64_t total) {
+  const std::uint8_t command = total > 1 ? frame[0] : state_.frameBuffer[0];
+  if (command == kReceiveTimeCommand) {
+    receiveTimeSinceData_ = true;
+    return;
+  }
+  if (total < 2) return;
+  if (!receiveTimeSinceData_) StampArrival();
+  receiveTimeSinceData_ = false;
+}
+
+// A receive-time frame in the 8-byte form, handled as a server's would be, so the log,
+// the sink, the counts and a recording all see it.
+void KissReader::StampArrival() {
+  // Within the dates the text can show (1970 to 9999), whatever the clock says.
+  constexpr std::int64_t kLastMs = 253402300799999;
+  const std::int64_t ms = std::clamp<std::int64_t>(options_.arrivalClock(), 0, kLastMs);
+  std::uint8_t stamp[9] = {kReceiveTimeCommand};
+  for (int i = 0; i < 8; ++i) {
+    stamp[1 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(ms) >> (8 * (7 - i)));
+  }
+  ++counts_.stampedFrames;
+  TakeFrame(stamp, sizeof stamp, sizeof stamp);
+  ReadTimestampFrame(stamp, sizeof stamp, sizeof stamp);
 }
 
 void KissReader::LogFrame(const std::uint8_t* frame, std::size_t kept, std::int64_t frameLength) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,20 +56,33 @@ class ReaderSink {
 enum class BeaconTarget { kStores, kStream };
 
 struct ReadCounts {
-  std::uint64_t frames = 0;  // every non-empty run closed by FEND
-  std::uint64_t receiveTimeFrames = 0;
+  std::uint64_t frames = 0;             // every non-empty run closed by FEND, and every stamp
+  std::uint64_t receiveTimeFrames = 0;  // stamps included
+  std::uint64_t stampedFrames = 0;      // receive-time frames made from the arrival clock
   std::uint64_t payloadFrames = 0;
   std::array<std::uint64_t, kBeaconTypeCount> beacons{};
+};
+
+/// What reading a live stream (a server's connection) changes; the defaults read files.
+struct StreamOptions {
+  /// Drops the bytes before the first FEND of each input: a connection joined while the
+  /// server was sending a frame starts with that frame's tail, which is no frame.
+  bool skipLeadingRun = false;
+  /// When set, a data frame with no receive-time frame since the previous data frame gets
+  /// one made from this clock (milliseconds since 1970, UTC), handled just before it.
+  std::function<std::int64_t()> arrivalClock;
 };
 
 /// The streaming frame splitter: feed it a file in chunks of any size; memory stays
 /// bounded whatever the size of the file or of a frame.
 class KissReader {
  public:
-  KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target = BeaconTarget::kStores);
+  KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget target = BeaconTarget::kStores,
+             StreamOptions options = {});
 
   void Feed(const std::uint8_t* data, std::size_t size);
-  /// Ends the input: the bytes after the last FEND are no frame and are dropped.
+  /// Ends the input: the bytes after the last FEND are no frame and are dropped. Feeding
+  /// on starts a new input (a new connection) with the same counts and stores.
   void Finish();
 
   const ReadCounts& Counts() const { return counts_; }
@@ -78,8 +92,11 @@ class KissReader {
   void Emit(std::uint8_t b);
   void EndRun();
   void ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
+  std::uint8_t TakeFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
+  void StampIfDue(const std::uint8_t* frame, std::uint64_t total);
   void ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
   void LogFrame(const std::uint8_t* frame, std::size_t kept, std::int64_t frameLength);
+  void StampArrival();
 
   DecoderState& state_;
   ReaderSink* sink_;
@@ -90,6 +107,10 @@ class KissReader {
   std::vector<std::uint8_t> frame_;  // unescaped bytes of the frame being collected, capped
   std::uint64_t frameTotal_ = 0;     // its full unescaped length
   bool pendingFesc_ = false;         // the last raw byte was an FESC not yet resolved
+  StreamOptions options_;
+  bool stamping_;
+  bool skipping_;  // before the first FEND of an input that skips it
+  bool receiveTimeSinceData_ = false;
   std::string line_;
   std::string payloadHex_;
   std::string payloadText_;

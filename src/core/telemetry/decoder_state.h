@@ -23,6 +23,10 @@ struct DecoderState {
   void ResetCounts() {
     for (RecordStore& s : stores) s.Reset();
   }
+  /// Rolling mode on or off for all five stores (see RecordStore::SetRolling).
+  void SetRolling(bool rolling) {
+    for (RecordStore& s : stores) s.SetRolling(rolling);
+  }
 };
 
 // Each appends the beacon in the frame buffer to the store of its type and returns the

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "kiss/kiss_recorder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "kiss/kiss_writer.h"
+
+namespace kestrova {
+
+KissRecorder::KissRecorder(const std::filesystem::path& path)
+    : file_(std::fopen(path.c_str(), "ab")), ownsFile_(true) {
+  if (!file_) Fail(errno);
+}
+
+KissRecorder::KissRecorder(std::FILE* stream) : file_(stream) {}
+
+KissRecorder::~KissRecorder() { Close(); }
+
+void KissRecorder::Fail(int errorNumber) {
+  if (error_.empty()) error_ = errorNumber != 0 ? std::strerror(errorNumber) : "write failed";
+}
+
+bool KissRecorder::Close() {
+  if (file_ && ownsFile_ && std::fclose(file_) != 0) Fail(errno);
+  file_ = nullptr;
+  return Ok();
+}
+
+void KissRecorder::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
+  if (!file_ || !Ok()) return;
+  if (length > frame.size()) ++cutFrames_;
+  bytes_.clear();
+  AppendKissFrame(bytes_, frame);
+  // One write and a flush per frame: the file never waits in a buffer for the next one.
+  errno = 0;
+  if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size() ||
+      std::fflush(file_) != 0) {
+    Fail(errno);
+    if (ownsFile_) std::fclose(file_);
+    file_ = nullptr;
+    return;
+  }
+  ++frames_;
+}
+
+TeeSink::TeeSink(ReaderSink* first, ReaderSink* second)
+    : first_(first),
+      second_(second),
+      firstLog_(first && first->WantsLogLines()),
+      secondLog_(second && second->WantsLogLines()),
+      firstFrames_(first && first->WantsFrames()),
+      secondFrames_(second && second->WantsFrames()) {}
+
+void TeeSink::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
+  if (firstFrames_) first_->OnFrame(frame, length);
+  if (secondFrames_) second_->OnFrame(frame, length);
+}
+
+void TeeSink::OnLogLine(std::string_view line) {
+  if (firstLog_) first_->OnLogLine(line);
+  if (secondLog_) second_->OnLogLine(line);
+}
+
+void TeeSink::OnPayloadFrame(std::string_view hex, std::string_view text) {
+  if (first_) first_->OnPayloadFrame(hex, text);
+  if (second_) second_->OnPayloadFrame(hex, text);
+}
+
+void TeeSink::OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) {
+  if (first_) first_->OnBeacon(type, record, frameNumber);
+  if (second_) second_->OnBeacon(type, record, frameNumber);
+}
+
+void TeeSink::OnReceiveTime(std::string_view rxTimestamp) {
+  if (first_) first_->OnReceiveTime(rxTimestamp);
+  if (second_) second_->OnReceiveTime(rxTimestamp);
+}
+
+}  // namespace kestrova
