@@ -18,6 +18,7 @@
 #include "data_formats.h"
 #include "export/table_text.h"
 #include "kiss/kiss_reader.h"
+#include "live_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
 #include "telemetry/parameter_catalogue.h"
@@ -41,6 +42,10 @@ struct Options {
   ListingForm listing = ListingForm::kTable;
   std::optional<std::string> output;
   std::vector<std::string> files;
+  std::optional<TcpSource> live;  // tcp://HOST:PORT, read in place of files
+  std::string liveText;           // as given, for messages
+  bool reconnect = true;
+  std::optional<std::string> kissOut;
 };
 
 class UsageError {
@@ -76,7 +81,15 @@ Options ParseArgs(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-      o.files.push_back(a);
+      if (!optionsEnded && IsTcpSource(a)) {
+        const TcpSourceResult source = ParseTcpSource(a);
+        if (!source.source) throw UsageError(source.error);
+        if (o.live) throw UsageError("only one tcp:// source can be read at a time");
+        o.live = source.source;
+        o.liveText = a;
+      } else {
+        o.files.push_back(a);
+      }
       continue;
     }
     if (a == "--") {
@@ -104,6 +117,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.output = takeValue();
     } else if (name == "--plain" && !value && o.command == "csv") {
       o.plain = true;
+    } else if (name == "--no-reconnect" && !value && o.command != "parameters") {
+      o.reconnect = false;
+    } else if (name == "--kiss-out" && o.command != "parameters") {
+      o.kissOut = takeValue();
     } else if ((name == "--json" || name == "--markdown") && !value && o.command == "parameters") {
       o.listing = name == "--json" ? ListingForm::kJsonLines : ListingForm::kMarkdown;
     } else {
@@ -111,9 +128,14 @@ Options ParseArgs(const std::vector<std::string>& args) {
     }
   }
   if (o.command == "parameters") {
-    if (!o.files.empty()) throw UsageError("parameters takes no FILE");
+    if (!o.files.empty() || o.live) throw UsageError("parameters takes no FILE");
+  } else if (o.live) {
+    if (!o.files.empty()) throw UsageError("a tcp:// source is read alone, without files");
   } else if (o.files.empty()) {
-    throw UsageError(o.command + " needs at least one FILE");
+    throw UsageError(o.command + " needs at least one FILE or a tcp:// source");
+  } else if (!o.reconnect || o.kissOut) {
+    throw UsageError(std::string(o.kissOut ? "--kiss-out" : "--no-reconnect") +
+                     " goes with a tcp:// source");
   }
   return o;
 }
@@ -150,6 +172,7 @@ struct ReadOutcome {
   std::size_t filesRead = 0;
   ReadCounts total;
   std::optional<ArchiveCounts> archive;  // summed over the SatNOGS files, if any
+  std::optional<LiveCounters> live;      // what a live session counted
 };
 
 // The bad lines of a SatNOGS file: the first ones by number, then how many more.
@@ -166,9 +189,19 @@ void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::o
 // Reads every file in order, KISS files and SatNOGS exports alike; a file that cannot be
 // read is named on `err` and the others are still read.
 ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, BeaconTarget target,
-                      std::ostream& err,
-                      const std::function<void(const std::string&)>& onFile = {}) {
+                      std::ostream& err, const std::function<void(const std::string&)>& onFile = {},
+                      const std::function<void()>& onLiveFrames = {}) {
   ReadOutcome outcome;
+  if (o.live) {
+    if (onFile) onFile(o.liveText);
+    LiveRun run{*o.live, o.reconnect, o.kissOut, onLiveFrames};
+    const LiveOutcome live = ReadLive(run, state, sink, target);
+    if (!live.error.empty()) err << "kestrova-cli: " << o.liveText << ": " << live.error << '\n';
+    outcome.allRead = live.ok;
+    outcome.total = live.counts;
+    outcome.live = live.counters;
+    return outcome;
+  }
   for (const std::string& file : o.files) {
     if (onFile) onFile(file);
     const InputLoadResult r = LoadInputFile(file, state, &sink, target);
@@ -219,7 +252,12 @@ int RunSummary(const Options& o, std::ostream& out, std::ostream& err) {
   const ReadCounts& total = read.total;
   std::uint64_t beacons = 0;
   for (auto n : total.beacons) beacons += n;
-  out << "files read: " << read.filesRead << " of " << o.files.size() << '\n';
+  if (read.live) {
+    out << "source: " << o.liveText << '\n';
+    out << "connections: " << read.live->connections << ", errors: " << read.live->Errors() << '\n';
+  } else {
+    out << "files read: " << read.filesRead << " of " << o.files.size() << '\n';
+  }
   if (read.archive) {
     out << "export lines read: " << read.archive->lines << '\n';
     out << "export frames: " << read.archive->frames << '\n';
@@ -299,7 +337,11 @@ int RunCsv(const Options& o, std::ostream& out, std::ostream& err) {
   output.stream() << (o.plain ? PlainCsvHeader(o.type) : CsvHeaderLine());
   DecoderState state;
   CsvSink sink(o.type, o.plain, LocaleDecimalSeparator(), output.stream());
-  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err).allRead;
+  // Live, every row goes out as its beacon arrives.
+  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err, {}, [&] {
+                         sink.Flush();
+                         output.stream().flush();
+                       }).allRead;
   sink.Flush();
   if (!output.Close()) {
     err << "kestrova-cli: cannot write " << output.path() << '\n';
@@ -355,10 +397,11 @@ class JsonSink : public ReaderSink {
 int RunJson(const Options& o, std::ostream& out, std::ostream& err) {
   DecoderState state;
   JsonSink sink(out);
-  const bool allRead =
-      ReadFiles(o, state, sink, BeaconTarget::kStream, err, [&](const std::string& file) {
-        sink.SetFile(file);
-      }).allRead;
+  const bool allRead = ReadFiles(
+                           o, state, sink, BeaconTarget::kStream, err,
+                           [&](const std::string& file) { sink.SetFile(file); },
+                           [&] { out.flush(); })  // live: each line as soon as it is made
+                           .allRead;
   out.flush();
   return allRead ? kExitOk : kExitFileError;
 }
@@ -410,7 +453,8 @@ int RunLog(const Options& o, std::ostream& out, std::ostream& err) {
   }
   DecoderState state;
   out << "[debug]\n";
-  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err).allRead;
+  const bool allRead =
+      ReadFiles(o, state, sink, BeaconTarget::kStream, err, {}, [&] { out.flush(); }).allRead;
   sink.WritePayloadViews();
   out.flush();
   return allRead ? kExitOk : kExitFileError;
@@ -426,7 +470,10 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
   }
   DecoderState state;
   KissCopySink sink(output.stream());
-  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err).allRead;
+  const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err, {}, [&] {
+                         sink.Flush();
+                         output.stream().flush();
+                       }).allRead;
   if (!sink.Flush() || !output.Close()) {
     err << "kestrova-cli: cannot write " << output.path() << '\n';
     return kExitFileError;
@@ -465,8 +512,15 @@ std::string CliHelpText() {
          "  parameters [--json|--markdown]  the 187 parameters: key, caption, unit, beacon\n"
          "                                  type and the field that fills each\n"
          "\n"
+         "A source tcp://HOST:PORT (IPv6 in brackets, port 8100 if none) is a KISS server\n"
+         "read live in place of files, until SIGINT or SIGTERM; json, log and csv write\n"
+         "each beacon as it arrives, summary and tlm when the session ends.\n"
+         "\n"
          "Options:\n"
          "  -o, --output OUT                write to OUT instead of standard output\n"
+         "  --no-reconnect                  end when the server closes the connection,\n"
+         "                                  instead of trying again (1 s doubling to 30 s)\n"
+         "  --kiss-out FILE                 append every frame received to the KISS file\n"
          "  --help                          show this help and exit\n"
          "  --version                       show the version and exit\n"
          "\n"
