@@ -70,8 +70,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 while IFS= read -r example; do
   read -ra args <<<"$(sed -E "s/.*$name //; s/[|>].*//" <<<"$example")"
+  # A live source would wait for its server: without reconnecting, a refused connection
+  # ends it at once, and the time bound ends a server that happens to listen.
+  [[ "${args[*]}" == *tcp://* ]] && args+=(--no-reconnect)
   status=0
-  (cd "$scratch" && "$program" "${args[@]}" >/dev/null 2>"$scratch/err") || status=$?
+  (cd "$scratch" && timeout 20 "$program" "${args[@]}" >/dev/null 2>"$scratch/err") || status=$?
   [[ $status -ne 2 ]] || fail "example '$example' is a usage error: $(cat "$scratch/err")"
 done < <(section EXAMPLES | grep -E "(^| )$name ")
 echo "$page agrees with $program --help"
