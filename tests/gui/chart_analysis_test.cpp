@@ -74,7 +74,9 @@ QList<T*> SeriesOf(TelemetryChart& chart) {
   return out;
 }
 
+// The legend entries shown once the legend has been laid out.
 QStringList VisibleLegend(TelemetryChart& chart) {
+  QCoreApplication::processEvents();
   QStringList texts;
   for (QLegendMarker* m : chart.chart()->legend()->markers()) {
     if (m->isVisible()) texts << m->label();

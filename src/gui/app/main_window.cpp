@@ -307,7 +307,7 @@ void MainWindow::BuildChartFrame(QWidget* client) {
   timeAxisBox_->setGeometry(box.left() - 4 - kTimeAxisBoxWidth, box.top() - 2, kTimeAxisBoxWidth,
                             box.height() + 4);
   timeAxisBox_->raise();
-  connect(timeAxisBox_, &QComboBox::activated, this,
+  connect(timeAxisBox_, &QComboBox::currentIndexChanged, this,
           [this](int choice) { SetTimeAxis(static_cast<TimeAxis>(choice)); });
   chart_->SetLegendReserve(chart_->geometry().right() - timeAxisBox_->x() + 4);
   connect(chart_, &TelemetryChart::Drawn, this, &MainWindow::OnChartDrawn);
@@ -382,13 +382,13 @@ void MainWindow::BuildMenus() {
   open->setObjectName("MenuFileOpen");
   connect(open, &QAction::triggered, loader_, &LoadCommand::Run);
   file->addSeparator();
-  QAction* saveChart = file->addAction(tr("Save Chart &As..."));
+  QAction* saveChart = file->addAction(tr("Save Chart &As…"));
   saveChart->setObjectName("SaveChartAs");
   connect(saveChart, &QAction::triggered, chartCommands_, &ChartCommands::SaveChartAs);
   QAction* copyChart = file->addAction(tr("Cop&y Chart"));
   copyChart->setObjectName("CopyChart");
   connect(copyChart, &QAction::triggered, chartCommands_, &ChartCommands::CopyChart);
-  QAction* chartData = file->addAction(tr("Export Chart &Data..."));
+  QAction* chartData = file->addAction(tr("Export Chart &Data…"));
   chartData->setObjectName("ExportChartData");
   connect(chartData, &QAction::triggered, chartCommands_, &ChartCommands::ExportChartData);
   file->addSeparator();

@@ -67,6 +67,14 @@ void SetCategories(QCategoryAxis* axis, double start, const QStringList& labels,
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// Legend entries of a line's later segments and of placeholder bar sets: their series is
+// named once already.
+constexpr char kHiddenMarker[] = "kestrovaHidden";
+void HideMarker(QLegendMarker* marker) {
+  marker->setVisible(false);
+  marker->setProperty(kHiddenMarker, true);
+}
+
 }  // namespace
 
 // The value range the y axis must show; NaN and infinities do not count.
@@ -133,8 +141,23 @@ void TelemetryChart::PlaceLegend() {
   QLegend* legend = chart()->legend();
   const QSizeF hint = legend->effectiveSizeHint(Qt::PreferredSize);
   const QRectF area = chart()->geometry();
-  const qreal width = std::max<qreal>(std::min(hint.width(), area.width() - legendReserve_), 0);
-  const qreal height = std::max<qreal>(hint.height(), LegendHeight());
+  const qreal width = std::max<qreal>(area.width() - 8 - legendReserve_, 0);
+  // The legend wraps its entries upwards when they do not fit in one row: as many rows as the
+  // visible entries need, each a square, a gap and the text.
+  const QFontMetrics metrics(legend->font());
+  int rows = 1;
+  qreal x = 0;
+  for (QLegendMarker* marker : legend->markers()) {
+    if (marker->property(kHiddenMarker).toBool()) continue;
+    const qreal entry = metrics.horizontalAdvance(marker->label()) + metrics.height() + 24;
+    if (x > 0 && x + entry > width) {
+      ++rows;
+      x = 0;
+    }
+    x += entry;
+  }
+  const qreal height = std::max<qreal>(
+      {hint.height(), static_cast<qreal>(LegendHeight()), rows * (metrics.height() + 8.0) + 2});
   chart()->setMargins(QMargins(4, 4, 4, static_cast<int>(std::ceil(height))));
   legend->setGeometry(QRectF(area.left() + 4, area.bottom() - height, width, height));
   legend->update();
@@ -347,9 +370,7 @@ void TelemetryChart::AddRecordSeries(std::span<const TelemetryRecord> records,
       for (QLegendMarker* marker : c->legend()->markers(bars)) {
         auto* barMarker = qobject_cast<QBarLegendMarker*>(marker);
         const auto s = barMarker ? sets.indexOf(barMarker->barset()) : -1;
-        if (s >= 0 && plotted_[static_cast<std::size_t>(s)].yAxis != axis) {
-          marker->setVisible(false);
-        }
+        if (s >= 0 && plotted_[static_cast<std::size_t>(s)].yAxis != axis) HideMarker(marker);
       }
       for (std::size_t s = 0; s < plotted_.size(); ++s) {
         if (plotted_[s].yAxis == axis) {
@@ -413,7 +434,7 @@ void TelemetryChart::AddTimeSeries(std::array<ValueRange, 2>& ranges) {
       line->setPen(pen);
       line->setProperty("yAxis", p.yAxis);
       if (k > 0) {
-        for (QLegendMarker* marker : c->legend()->markers(line)) marker->setVisible(false);
+        for (QLegendMarker* marker : c->legend()->markers(line)) HideMarker(marker);
       }
     }
   }

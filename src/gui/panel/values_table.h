@@ -19,8 +19,8 @@ class ValuesTable : public QWidget {
   Q_OBJECT
 
  public:
-  /// Columns of the table.
-  enum Column { kKey, kCaption, kValue, kUnit, kType, kColumnCount };
+  /// Columns of the table: what a reader looks for first, the key for data tools last.
+  enum Column { kCaption, kValue, kUnit, kType, kKey, kColumnCount };
 
   /// Reads the value texts from `panel`'s value boxes.
   explicit ValuesTable(const ParameterPanel& panel, QWidget* parent = nullptr);
