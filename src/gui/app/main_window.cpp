@@ -544,10 +544,13 @@ void MainWindow::SetTimeAxis(TimeAxis axis) {
 // Records whose time cannot be read stay off a time axis; the frame's tip says how many.
 void MainWindow::OnChartDrawn() {
   const int skipped = chart_->SkippedRecords();
-  chartFrame_->setToolTip(
-      skipped == 0 ? QString()
-                   : tr("%n record(s) left out: no receive time of the form YYYY-MM-DD HH:MM:SS",
-                        nullptr, skipped));
+  QString tip;
+  if (skipped == 1) {
+    tip = tr("1 record left out: no receive time of the form YYYY-MM-DD HH:MM:SS");
+  } else if (skipped > 1) {
+    tip = tr("%1 records left out: no receive time of the form YYYY-MM-DD HH:MM:SS").arg(skipped);
+  }
+  chartFrame_->setToolTip(tip);
 }
 
 void MainWindow::RequestChart(ChartRequest request) {
