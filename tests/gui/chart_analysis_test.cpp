@@ -8,7 +8,6 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
-#include <QScatterSeries>
 #include <QSvgRenderer>
 #include <QValueAxis>
 #include <QtTest>
@@ -144,6 +143,7 @@ class ChartAnalysisTest : public QObject {
     QCOMPARE(lines[0]->pen().color(), lines[1]->pen().color());
     QCOMPARE(lines[0]->pen().widthF(), 3.0);
     QCOMPARE(VisibleLegend(f.chart), QStringList{"Temperature A"});
+    const QColor colour = lines[0]->pen().color();
 
     // The axis spans the points and its labels are round times inside it.
     QCategoryAxis* x = XAxis(f.chart);
@@ -157,12 +157,17 @@ class ChartAnalysisTest : public QObject {
       QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d$").match(label).hasMatch(), qPrintable(label));
     }
 
-    // Bars become points: one series, all nine points.
+    // Bars become points: one series of all nine points, a disc at each and no line.
     f.chart.DrawTrendChart(rec.records, kTempA, true);
-    const QList<QScatterSeries*> dots = SeriesOf<QScatterSeries>(f.chart);
+    const QList<QLineSeries*> dots = SeriesOf<QLineSeries>(f.chart);
     QCOMPARE(f.chart.chart()->series().size(), 1);
     QCOMPARE(dots.size(), 1);
     QCOMPARE(dots[0]->points(), first + second);
+    QCOMPARE(dots[0]->pen().style(), Qt::NoPen);
+    const QImage disc = dots[0]->lightMarker();
+    QCOMPARE(disc.size(), QSize(7, 7));
+    QCOMPARE(disc.pixelColor(3, 3), colour);
+    QCOMPARE(qAlpha(disc.pixel(0, 0)), 0);
   }
 
   // On-board times: the records in time order whatever their order in the store, record
@@ -394,7 +399,7 @@ class ChartAnalysisTest : public QObject {
     const int twoUnits[] = {kTempA, kFreeMemory};
     f.chart.DrawOverlayChart(rec.records, twoUnits, true);
     f.Settle();
-    QScatterSeries* dots = SeriesOf<QScatterSeries>(f.chart).value(1);
+    QLineSeries* dots = SeriesOf<QLineSeries>(f.chart).value(1);
     const double t = (Seconds("2021-03-04 10:00:50") - 2.5) * kMs;
     QTest::mouseMove(f.chart.viewport(), ViewPos(f.chart, {t + 2 * kMs, 1205}, dots));
     QCOMPARE(f.chart.ReadoutText(), QString("record 6, on board 2021-03-04 10:00:47\n"

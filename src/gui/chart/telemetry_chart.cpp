@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCategoryAxis>
 #include <QGraphicsEllipseItem>
+#include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
@@ -16,8 +17,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
-#include <QScatterSeries>
 #include <QSvgGenerator>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
@@ -66,6 +67,29 @@ void SetCategories(QCategoryAxis* axis, double start, const QStringList& labels,
 }
 
 bool Finite(double v) { return std::isfinite(v); }
+
+// A disc of kPointSize in `colour`, drawn at each point of a time axis while bars are chosen.
+QImage PointMarker(const QColor& colour) {
+  const int size = static_cast<int>(std::ceil(TelemetryChart::kPointSize)) + 1;
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawEllipse(QRectF(0.5, 0.5, TelemetryChart::kPointSize, TelemetryChart::kPointSize));
+  return image;
+}
+
+// 1, 2 or 5 times a power of ten, the smallest not below `rough`.
+double NiceStep(double rough) {
+  if (!(rough > 0) || !std::isfinite(rough)) return 1.0;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+    if (m * power >= rough) return m * power;
+  }
+  return 10.0 * power;
+}
 
 // Legend entries of a line's later segments and of placeholder bar sets: their series is
 // named once already.
@@ -399,18 +423,20 @@ void TelemetryChart::AddTimeSeries(std::array<ValueRange, 2>& ranges) {
       ranges[static_cast<std::size_t>(p.yAxis)].Widen(point.y);
     const std::optional<QColor> colour = ColourOf(s);
     if (bars_) {
-      auto* dots = new QScatterSeries();
+      // Points: a line series without its line, a small disc at each point. Qt's scatter
+      // series makes an item per point, which takes a tenth of a second for a thousand.
+      auto* dots = new QLineSeries();
       dots->setName(p.name);
-      dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-      dots->setMarkerSize(kPointSize);
       QList<QPointF> points;
       points.reserve(static_cast<qsizetype>(p.points.size()));
       for (const PlotPoint& point : p.points) points.push_back(QPointF(point.x, point.y));
       dots->replace(points);
       c->addSeries(dots);
-      if (colour) dots->setColor(*colour);
-      p.colour = dots->color();
-      dots->setBorderColor(p.colour);
+      p.colour = colour ? *colour : dots->pen().color();
+      QPen pen(p.colour);
+      pen.setStyle(Qt::NoPen);
+      dots->setPen(pen);
+      dots->setLightMarker(PointMarker(p.colour));
       dots->setProperty("yAxis", p.yAxis);
       continue;
     }
@@ -514,6 +540,7 @@ void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<co
       y->setRange(range.low, range.high);
     }
     y->applyNiceNumbers();
+    yLabelFormat_ = y->labelFormat();
     if (twoAxes) {
       // Each axis names its unit when two units share the chart.
       for (const PlotSeries& p : plotted_) {
@@ -550,7 +577,21 @@ void TelemetryChart::ApplyView(const View& view) {
   HideReadout();
   xAxis_->setRange(view.x.min, view.x.max);
   for (std::size_t a = 0; a < yAxes_.size() && a < view.y.size(); ++a) {
-    yAxes_[a]->setRange(view.y[a].min, view.y[a].max);
+    QValueAxis* y = yAxes_[a];
+    y->setRange(view.y[a].min, view.y[a].max);
+    if (!zoom_) {
+      y->setTickType(QValueAxis::TicksFixed);
+      y->setLabelFormat(yLabelFormat_);
+      continue;
+    }
+    // A zoomed span is cut anywhere; its ticks go to round values instead, with as many
+    // decimals as their step needs.
+    const double step = NiceStep((view.y[a].max - view.y[a].min) / 6);
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0.0);
+    y->setTickInterval(step);
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 12);
+    y->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
   }
   RelabelX();
 }
@@ -637,25 +678,39 @@ void TelemetryChart::ZoomToRect(const QRect& rect) {
 void TelemetryChart::ZoomAt(double factor, QPointF at) {
   if (!xAxis_ || !(factor > 0)) return;
   const View v = CurrentView();
-  const double fullSpan = full_.x.max - full_.x.min;
   const double anchor = std::clamp(ToX(at.x(), v), v.x.min, v.x.max);
   View n = v;
-  n.x = MinimalX({anchor - (anchor - v.x.min) * factor, anchor + (v.x.max - anchor) * factor});
-  if (n.x.max - n.x.min >= fullSpan) {
-    n.x = full_.x;
-  } else if (n.x.min < full_.x.min) {
-    n.x = {full_.x.min, full_.x.min + (n.x.max - n.x.min)};
-  } else if (n.x.max > full_.x.max) {
-    n.x = {full_.x.max - (n.x.max - n.x.min), full_.x.max};
-  }
+  n.x = WithinData(
+      MinimalX({anchor - (anchor - v.x.min) * factor, anchor + (v.x.max - anchor) * factor}));
   if (n == v) return;
-  if (n == full_) {
-    zoom_.reset();
-  } else {
-    zoom_ = n;
-  }
+  zoom_ = n;
+  if (n == full_) zoom_.reset();
+  const QRectF before = PlotRect();
   ApplyView(n);
+  // The value axes' labels may take another width at the new span and move the plot; the
+  // point under the pointer must stay where it is.
+  if (QGraphicsLayout* layout = chart()->layout()) layout->activate();
+  const QRectF after = PlotRect();
+  if (after != before && after.width() > 0 && zoom_) {
+    const double span = n.x.max - n.x.min;
+    const double shift = anchor - (n.x.min + (at.x() - after.left()) / after.width() * span);
+    View m = n;
+    m.x = WithinData({n.x.min + shift, n.x.max + shift});
+    if (m != n) {
+      zoom_ = m;
+      ApplyView(m);
+    }
+  }
   emit ViewChanged();
+}
+
+// `x` moved inside the whole chart's span, or that span when it is wider.
+TelemetryChart::Range TelemetryChart::WithinData(Range x) const {
+  const double span = x.max - x.min;
+  if (span >= full_.x.max - full_.x.min) return full_.x;
+  if (x.min < full_.x.min) return {full_.x.min, full_.x.min + span};
+  if (x.max > full_.x.max) return {full_.x.max - span, full_.x.max};
+  return x;
 }
 
 void TelemetryChart::PanBy(QPointF pixels) {
@@ -898,6 +953,16 @@ void TelemetryChart::keyPressEvent(QKeyEvent* event) {
       return;
   }
   event->accept();
+}
+
+// The chart's tip stays away while the read-out shows: it would cover the values.
+bool TelemetryChart::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && readoutBox_->isVisible()) {
+    QToolTip::hideText();
+    event->accept();
+    return true;
+  }
+  return QChartView::viewportEvent(event);
 }
 
 void TelemetryChart::leaveEvent(QEvent* event) {

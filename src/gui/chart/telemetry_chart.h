@@ -167,6 +167,7 @@ class TelemetryChart : public QChartView {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   enum class Kind { kTrend, kTriad, kOverlay };
@@ -197,6 +198,7 @@ class TelemetryChart : public QChartView {
   QRectF PlotRect() const;
   double ToX(double viewX, const View& view) const;
   Range MinimalX(Range x) const;
+  Range WithinData(Range x) const;
 
   Settings settings_;
   bool bars_ = true;  // chart type of the last trend chart
@@ -218,6 +220,7 @@ class TelemetryChart : public QChartView {
   std::optional<std::int64_t> spacing_;
   View full_;
   std::optional<View> zoom_;
+  QString yLabelFormat_;  // of the whole chart's value axes
 
   // Mouse gestures: a rubber band with the left button, a drag with the middle button or
   // Shift and the left button pans.
