@@ -81,14 +81,26 @@ QImage PointMarker(const QColor& colour) {
   return image;
 }
 
-// 1, 2 or 5 times a power of ten, the smallest not below `rough`.
-double NiceStep(double rough) {
-  if (!(rough > 0) || !std::isfinite(rough)) return 1.0;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-    if (m * power >= rough) return m * power;
+// 1, 2, 2.5 or 5 times a power of ten, the smallest not below `rough`, and the decimals its
+// multiples need.
+struct NiceStep {
+  double step = 1.0;
+  int decimals = 0;
+};
+NiceStep NiceStepFor(double rough) {
+  if (!(rough > 0) || !std::isfinite(rough)) return {};
+  const double exponent = std::floor(std::log10(rough));
+  const double power = std::pow(10.0, exponent);
+  double m = 10.0;
+  for (const double candidate : {1.0, 2.0, 2.5, 5.0}) {
+    if (candidate * power >= rough) {
+      m = candidate;
+      break;
+    }
   }
-  return 10.0 * power;
+  const double step = m * power;
+  const int decimals = static_cast<int>(-std::floor(std::log10(step) + 1e-9)) + (m == 2.5 ? 1 : 0);
+  return {step, std::clamp(decimals, 0, 12)};
 }
 
 // Legend entries of a line's later segments and of placeholder bar sets: their series is
@@ -586,12 +598,11 @@ void TelemetryChart::ApplyView(const View& view) {
     }
     // A zoomed span is cut anywhere; its ticks go to round values instead, with as many
     // decimals as their step needs.
-    const double step = NiceStep((view.y[a].max - view.y[a].min) / 6);
+    const NiceStep nice = NiceStepFor((view.y[a].max - view.y[a].min) / 8);
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0.0);
-    y->setTickInterval(step);
-    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 12);
-    y->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
+    y->setTickInterval(nice.step);
+    y->setLabelFormat(QStringLiteral("%.%1f").arg(nice.decimals));
   }
   RelabelX();
 }
