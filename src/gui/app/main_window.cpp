@@ -363,7 +363,7 @@ void MainWindow::BuildValuesDock() {
   valuesDock_ = new QDockWidget(tr("Values"), this);
   valuesDock_->setObjectName("valuesDock");
   valuesDock_->setWidget(values_);
-  valuesDock_->setMinimumWidth(360);
+  valuesDock_->setMinimumWidth(430);  // caption, value, unit and type in view
   addDockWidget(Qt::RightDockWidgetArea, valuesDock_);
   valuesDock_->hide();
   connect(values_, &ValuesTable::ParameterChosen, this, [this](int index) {

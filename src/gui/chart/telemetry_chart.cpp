@@ -192,8 +192,8 @@ void TelemetryChart::PlaceLegend() {
     }
     x += entry;
   }
-  const qreal height = std::max<qreal>(
-      {hint.height(), static_cast<qreal>(LegendHeight()), rows * (metrics.height() + 8.0) + 2});
+  qreal height = std::max<qreal>(hint.height(), LegendHeight());
+  if (rows > 1) height = std::max<qreal>(height, rows * (metrics.height() + 8.0) + 2);
   chart()->setMargins(QMargins(4, 4, 4, static_cast<int>(std::ceil(height))));
   legend->setGeometry(QRectF(area.left() + 4, area.bottom() - height, width, height));
   legend->update();
