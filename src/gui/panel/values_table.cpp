@@ -53,7 +53,8 @@ class ValuesModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char* const kTitles[] = {QT_TR_NOOP("Caption"), QT_TR_NOOP("Value"),
-                                          QT_TR_NOOP("Unit"), QT_TR_NOOP("Type"), QT_TR_NOOP("Key")};
+                                          QT_TR_NOOP("Unit"), QT_TR_NOOP("Type"),
+                                          QT_TR_NOOP("Key")};
     return section >= 0 && section < ValuesTable::kColumnCount ? tr(kTitles[section]) : QVariant();
   }
 
