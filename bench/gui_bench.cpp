@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Timings of the desktop program, offscreen: loads through the loading command and chart
-// drawings with their painting. Run by hand in a Release build (see CMakeLists.txt).
+// Timings of the desktop program, offscreen: loads through the loading command, chart
+// drawings with their painting, zoom steps and window resizes. Run by hand in a Release
+// build (see CMakeLists.txt).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +21,11 @@
 namespace {
 
 using kestrova::MainWindow;
+using kestrova::TelemetryChart;
+using kestrova::TimeAxis;
+
+TelemetryChart& Chart(MainWindow& w) { return *w.findChild<TelemetryChart*>("MSChart1"); }
+QCheckBox& BarChartBox(MainWindow& w) { return *w.findChild<QCheckBox*>("Check1"); }
 
 QTemporaryDir& Folder() {
   static QTemporaryDir folder;
@@ -92,15 +99,15 @@ BENCHMARK(BM_LoadManyFiles)
 void DrawAndPaint(benchmark::State& state, bool triad, bool bars) {
   MainWindow& w = Window();
   w.Loader()->LoadPaths({Recording("type1-1000.kss", 1000, 1)});
-  w.findChild<QCheckBox*>("Check1")->setChecked(bars);
-  auto* chart = w.findChild<kestrova::TelemetryChart*>("MSChart1");
+  w.SetTimeAxis(TimeAxis::kRecords);
+  BarChartBox(w).setChecked(bars);
   for (auto _ : state) {
     if (triad) {
       w.DrawTriadChart(9, 10, 11);
     } else {
       w.DrawTrendChart(9);
     }
-    chart->grab();
+    Chart(w).grab();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   ReportPeakMemory(state);
@@ -113,6 +120,76 @@ BENCHMARK(BM_TrendChart1000Bars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendChart1000Lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriadChart1000Bars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriadChart1000Lines)->Unit(benchmark::kMillisecond);
+
+// The three-axis chart of 1000 type-1 beacons on a time axis (three series, their lines
+// broken between passes, or points), drawn and painted.
+void DrawOnTimeAxis(benchmark::State& state, TimeAxis axis, bool bars) {
+  MainWindow& w = Window();
+  w.Loader()->LoadPaths({Recording("type1-1000.kss", 1000, 1)});
+  BarChartBox(w).setChecked(bars);
+  w.SetTimeAxis(axis);
+  for (auto _ : state) {
+    w.DrawTriadChart(9, 10, 11);
+    Chart(w).grab();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.counters["series"] = static_cast<double>(Chart(w).chart()->series().size());
+  w.SetTimeAxis(TimeAxis::kRecords);
+}
+void BM_ReceiveTimeTriad1000Lines(benchmark::State& state) {
+  DrawOnTimeAxis(state, TimeAxis::kReceiveTime, false);
+}
+void BM_ReceiveTimeTriad1000Points(benchmark::State& state) {
+  DrawOnTimeAxis(state, TimeAxis::kReceiveTime, true);
+}
+void BM_OnboardTimeTriad1000Lines(benchmark::State& state) {
+  DrawOnTimeAxis(state, TimeAxis::kOnboardTime, false);
+}
+BENCHMARK(BM_ReceiveTimeTriad1000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveTimeTriad1000Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnboardTimeTriad1000Lines)->Unit(benchmark::kMillisecond);
+
+// One step of the wheel on that chart, in and out by turns, with the repaint it causes.
+void BM_ZoomStep(benchmark::State& state) {
+  MainWindow& w = Window();
+  w.Loader()->LoadPaths({Recording("type1-1000.kss", 1000, 1)});
+  BarChartBox(w).setChecked(false);
+  w.SetTimeAxis(TimeAxis::kReceiveTime);
+  w.DrawTriadChart(9, 10, 11);
+  TelemetryChart& chart = Chart(w);
+  chart.grab();
+  const QPointF middle = chart.chart()->plotArea().center();
+  chart.ZoomAt(0.5, middle);
+  bool in = true;
+  for (auto _ : state) {
+    chart.ZoomAt(in ? 0.85 : 1 / 0.85, middle);
+    in = !in;
+    chart.grab();
+  }
+  chart.ResetZoom();
+  w.SetTimeAxis(TimeAxis::kRecords);
+}
+BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
+
+// One frame of a window resize with a 1000-point chart: the new layout and a full repaint.
+void BM_ResizeFrame(benchmark::State& state) {
+  MainWindow& w = Window();
+  w.Loader()->LoadPaths({Recording("type1-1000.kss", 1000, 1)});
+  BarChartBox(w).setChecked(false);
+  w.SetTimeAxis(TimeAxis::kReceiveTime);
+  w.DrawTriadChart(9, 10, 11);
+  const QSize base = w.size();
+  int step = 0;
+  for (auto _ : state) {
+    step = (step + 1) % 20;
+    w.resize(base + QSize(step * 15, step * 10));
+    QApplication::processEvents();
+    w.grab();
+  }
+  w.resize(base);
+  w.SetTimeAxis(TimeAxis::kRecords);
+}
+BENCHMARK(BM_ResizeFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -153,6 +153,45 @@ class ExportTest : public QObject {
     QCOMPARE(ReadAll(tlm), ReadAll(ExpectedFile("expected.tlm")));
   }
 
+  // One table per beacon type beside NAME.csv, each in the classic format: type 3 is the
+  // table of "Write CSV File", the types without beacons have the header alone.
+  void csvOfEachTypeMatchesHandWrittenFiles() {
+    WindowFixture f;
+    f.window->Exports()->WriteCsvOfEachType();
+    QCOMPARE(StatusLine(*f.window)->text(), QString("no input file"));
+    LoadFixture(f);
+    f.window->Exports()->WriteCsvOfEachType();
+    const QString first = QDir::toNativeSeparators(f.folder.filePath("pass1_type1.csv"));
+    QCOMPARE(StatusLine(*f.window)->text(), first + " to pass1_type5.csv have been written");
+    const char* expected[] = {"expected_type1.csv", "expected_type2.csv", "expected.csv",
+                              "expected_type4.csv", "expected_type5.csv"};
+    for (int type = 1; type <= 5; ++type) {
+      const QString written = f.folder.filePath(QString("pass1_type%1.csv").arg(type));
+      QCOMPARE(ReadAll(written), ReadAll(ExpectedFile(expected[type - 1])));
+    }
+    QVERIFY(!QFileInfo::exists(f.folder.filePath("pass1.csv")));  // that one is its own command
+  }
+
+  // One table that cannot be written: none of the five is, earlier files stay as they were,
+  // and the status line names the one in the way.
+  void csvOfEachTypeIsWrittenWholeOrNotAtAll() {
+    WindowFixture f;
+    LoadFixture(f);
+    QVERIFY(test::WriteBytes(f.folder.filePath("pass1_type1.csv"), "earlier"));
+    QVERIFY(QDir().mkpath(f.folder.filePath("pass1_type4.csv")));
+    f.window->Exports()->WriteCsvOfEachType();
+    const QString status = StatusLine(*f.window)->text();
+    QVERIFY2(status.startsWith(QDir::toNativeSeparators(f.folder.filePath("pass1_type4.csv")) +
+                               " could not be written: "),
+             qPrintable(status));
+    QCOMPARE(ReadAll(f.folder.filePath("pass1_type1.csv")), QByteArray("earlier"));
+    for (int type : {2, 3, 5}) {
+      QVERIFY(!QFileInfo::exists(f.folder.filePath(QString("pass1_type%1.csv").arg(type))));
+    }
+    QCOMPARE(QDir(f.folder.path()).entryList({"*.csv"}, QDir::Files),
+             QStringList{"pass1_type1.csv"});
+  }
+
   void decimalComma() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     WindowFixture f;

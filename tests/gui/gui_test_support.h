@@ -55,9 +55,9 @@ class ScriptedKeys : public KeyStateSource {
   std::int16_t Query(TrackedKey key) override;
 
  private:
-  static int Index(TrackedKey key) { return key == TrackedKey::kShift ? 0 : 1; }
-  std::array<bool, 2> down_{};
-  std::array<bool, 2> pressed_{};
+  static int Index(TrackedKey key) { return static_cast<int>(key); }
+  std::array<bool, 3> down_{};
+  std::array<bool, 3> pressed_{};
 };
 
 /// A housekeeping beacon of `type` sent by `spacecraftId`: command byte 0, the spacecraft

@@ -101,13 +101,20 @@ class MainWindowTest : public QObject {
     MainWindow& w = *f.window;
     QStringList top;
     for (QAction* a : w.menuBar()->actions()) top << a->text();
-    QCOMPARE(top, QStringList({"&File", "&TLM File", "&Info"}));
+    QCOMPARE(top, QStringList({"&File", "&TLM File", "&View", "&Info"}));
     auto* openAds = w.findChild<QAction*>("MnuOpenADS");
     QVERIFY(openAds && !openAds->isVisible() && !openAds->isEnabled());
     QCOMPARE(w.findChild<QAction*>("MenuFileOpen")->text(), QString("&Open KISS File"));
     QCOMPARE(w.findChild<QAction*>("MenuFileExit")->text(), QString("E&xit"));
     QCOMPARE(w.findChild<QAction*>("WriteCSVFile")->text(), QString("Write &CSV File"));
     QCOMPARE(w.findChild<QAction*>("WriteTLMFile")->text(), QString("Write &TLM File"));
+    // Beyond the classic menus: the chart's files, the per-type tables and the values panel.
+    QCOMPARE(w.findChild<QAction*>("SaveChartAs")->text(), QString("Save Chart &As…"));
+    QCOMPARE(w.findChild<QAction*>("CopyChart")->text(), QString("Cop&y Chart"));
+    QCOMPARE(w.findChild<QAction*>("ExportChartData")->text(), QString("Export Chart &Data…"));
+    QCOMPARE(w.findChild<QAction*>("WriteCSVEachType")->text(), QString("Write CSV of &Each Type"));
+    QCOMPARE(w.findChild<QAction*>("ViewValues")->text(), QString("&Values"));
+    QVERIFY(!w.findChild<QAction*>("ViewValues")->isChecked());
   }
 
   void confIni_data() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QDir>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
@@ -53,9 +55,15 @@ int main(int argc, char** argv) {
   }
 
   kestrova::MainWindow window(kestrova::ReadStartupSettings(QApplication::applicationDirPath()));
-  window.adjustSize();
-  if (const QScreen* screen = window.screen()) {
-    window.move(screen->availableGeometry().center() - window.rect().center());
+  // Size, place and panels of the previous run; the first run opens centred at the size of
+  // the window's layout.
+  window.SetWindowStateFile(
+      QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+          .filePath("window.ini"));
+  if (!window.RestoreWindowState()) {
+    if (const QScreen* screen = window.screen()) {
+      window.move(screen->availableGeometry().center() - window.rect().center());
+    }
   }
   window.show();
   if (!files.isEmpty()) {

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -21,17 +23,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <algorithm>
+#include <functional>
 
 #include "app/about_window.h"
 #include "app/artwork.h"
-#include "chart/telemetry_chart.h"
+#include "commands/chart_commands.h"
 #include "commands/load_command.h"
 #include "config/conf_ini.h"
 #include "panel/parameter_panel.h"
 #include "panel/twips.h"
+#include "panel/values_table.h"
 #include "presentation/chart_rules.h"
 #include "telemetry/beacon_layouts.h"
 #include "views/frame_text.h"
@@ -44,6 +50,40 @@ namespace {
 constexpr QRgb kWindowGrey = qRgb(240, 240, 240);
 constexpr int kBrowserDefaultMaximum = 32767;
 constexpr int kChartPeriodMs = 200;
+// The client area of the twip layout, 12255 x 11970 twips: the window's size at start. It may
+// grow; it may shrink down to a chart frame of kLeastChartFrameHeight.
+const QSize kClientSize(Px(12255), Px(11970));
+constexpr int kLeastChartFrameHeight = 160;
+constexpr int kTimeAxisBoxWidth = 104;
+
+// The client area tells the window when its size changes, so that the chart frame, the views
+// and the status row follow.
+class ClientArea : public QWidget {
+ public:
+  ClientArea(QWidget* parent, std::function<void(QSize)> resized)
+      : QWidget(parent), resized_(std::move(resized)) {}
+  QSize sizeHint() const override { return kClientSize; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    resized_(size());
+  }
+
+ private:
+  std::function<void(QSize)> resized_;
+};
+
+// A rectangle of a tab page, given in twips from the top of the tab container.
+QRect PageRect(int left, int top, int width, int height) {
+  return TwipRect(left, top - kTabRowTwips, width, height);
+}
+
+QRect Grown(QRect r, int dw, int dh) {
+  r.setWidth(r.width() + dw);
+  r.setHeight(r.height() + dh);
+  return r;
+}
 
 QString WithSeparator(const QString& folder) {
   QString path = QDir::toNativeSeparators(folder);
@@ -135,6 +175,7 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   BuildChartFrame(client);
   BuildStatusRow(client);
   BuildCommands();
+  BuildValuesDock();
   BuildMenus();
   chartTimer_.setSingleShot(true);
   chartTimer_.setInterval(kChartPeriodMs);
@@ -142,14 +183,16 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   panel_->InitParameterCatalogue();
   screenshotButton_->setVisible(settings.screenshotVisible);
   tabs_->setCurrentIndex(0);
+  resize(sizeHint());
 }
 
 MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::BuildClientArea() {
-  auto* client = new QWidget(this);
+  auto* client = new ClientArea(this, [this](QSize size) { LayOutClientArea(size); });
   client->setObjectName("Form1");
-  client->setFixedSize(Px(12255), Px(11970));
+  client->setMinimumSize(kClientSize.width(),
+                         kClientSize.height() - Px(4695) + kLeastChartFrameHeight);
   client->setAutoFillBackground(true);
   QPalette grey = client->palette();
   grey.setColor(QPalette::Window, QColor::fromRgb(kWindowGrey));
@@ -158,8 +201,35 @@ QWidget* MainWindow::BuildClientArea() {
   small.setPointSizeF(8);
   client->setFont(small);
   setCentralWidget(client);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
   return client;
+}
+
+// The parameter panel and the header keep their size and place; what the window gains goes
+// to the chart frame (both ways) and to the tabs' width, which the raw-frame views fill. The
+// status row stays at the bottom, the record browser at the right.
+void MainWindow::LayOutClientArea(QSize size) {
+  if (!chartFrame_ || !recordBrowser_) return;  // still being built
+  const int dw = std::max(0, size.width() - kClientSize.width());
+  const int dh = size.height() - kClientSize.height();
+  tabs_->setGeometry(Grown(TwipRect(120, 120, 12015, 6015), dw, 0));
+  payloadHexView_->setGeometry(Grown(PageRect(120, 480, 11655, 2655), dw, 0));
+  payloadTextView_->setGeometry(Grown(PageRect(120, 3240, 11655, 2655), dw, 0));
+  lumePayloadView_->setGeometry(Grown(PageRect(120, 480, 11655, 5415), dw, 0));
+  frameLogView_->setGeometry(Grown(PageRect(120, 480, 9975, 4815), dw, 0));
+  summaryList_->setGeometry(PageRect(10200, 480, 1575, 2010).translated(dw, 0));
+
+  chartFrame_->setGeometry(Grown(TwipRect(240, 6720, 11895, 4695), dw, dh));
+  chart_->setGeometry(Grown(TwipRect(120, 240, 11655, 4335), dw, dh));
+  const QRect box = TwipRect(11400, 4320, 450, 255).translated(dw, dh);
+  barChartBox_->setGeometry(box);
+  timeAxisBox_->setGeometry(box.left() - 4 - kTimeAxisBoxWidth, box.top() - 2, kTimeAxisBoxWidth,
+                            box.height() + 4);
+  chart_->SetLegendReserve(chart_->geometry().right() - timeAxisBox_->x() + 4);
+
+  screenshotButton_->setGeometry(TwipRect(120, 11520, 495, 315).translated(0, dh));
+  statusLine_->setGeometry(Grown(TwipRect(720, 11520, 8775, 285), dw, 0).translated(0, dh));
+  recordCounter_->setGeometry(TwipRect(9720, 11520, 1095, 285).translated(dw, dh));
+  recordBrowser_->setGeometry(TwipRect(10920, 11520, 1215, 375).translated(dw, dh));
 }
 
 // The six tabs: the parameter panel on the first three, the payload views, the frame log.
@@ -174,24 +244,20 @@ void MainWindow::BuildTabs(QWidget* client) {
     pages[i] = new QWidget();
     tabs_->addTab(pages[i], titles[i]);
   }
-  auto onPage = [](int left, int top, int width, int height) {
-    return TwipRect(left, top - kTabRowTwips, width, height);
-  };
-
   panel_ = new ParameterPanel(pages[0], pages[1], pages[2], client);
   connect(panel_, &ParameterPanel::Clicked, this, &MainWindow::SelectParameter);
-  swVersionLabel_ = MakeLabel(pages[0], onPage(8040, 2640, 3735, 255), "Label4");
+  swVersionLabel_ = MakeLabel(pages[0], PageRect(8040, 2640, 3735, 255), "Label4");
 
-  payloadHexView_ = MakeView(pages[3], onPage(120, 480, 11655, 2655), "Text3");
-  payloadTextView_ = MakeView(pages[3], onPage(120, 3240, 11655, 2655), "Text6");
+  payloadHexView_ = MakeView(pages[3], PageRect(120, 480, 11655, 2655), "Text3");
+  payloadTextView_ = MakeView(pages[3], PageRect(120, 3240, 11655, 2655), "Text6");
   QPalette green = payloadTextView_->palette();
   green.setColor(QPalette::Text, QColor(0, 128, 0));
   payloadTextView_->setPalette(green);
-  lumePayloadView_ = MakeView(pages[4], onPage(120, 480, 11655, 5415), "Text7");
-  frameLogView_ = MakeView(pages[5], onPage(120, 480, 9975, 4815), "Text5");
+  lumePayloadView_ = MakeView(pages[4], PageRect(120, 480, 11655, 5415), "Text7");
+  frameLogView_ = MakeView(pages[5], PageRect(120, 480, 9975, 4815), "Text5");
   summaryList_ = new QListWidget(pages[5]);
   summaryList_->setObjectName("List1");
-  summaryList_->setGeometry(onPage(10200, 480, 1575, 2010));
+  summaryList_->setGeometry(PageRect(10200, 480, 1575, 2010));
   views_ = std::make_unique<ViewFeed>(frameLogView_, payloadHexView_, payloadTextView_);
   // Views held back while out of sight during a load get their text once they are shown.
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { views_->Flush(true); });
@@ -229,7 +295,22 @@ void MainWindow::BuildChartFrame(QWidget* client) {
   barChartBox_->setFont(client->font());
   barChartBox_->setChecked(true);
   barChartBox_->raise();
-  connect(barChartBox_, &QCheckBox::clicked, this, [this] { DrawTrendChart(selectedParameter_); });
+  connect(barChartBox_, &QCheckBox::clicked, this, &MainWindow::OnBarChartBoxClicked);
+
+  // Beside "B": what the x axis counts. Records in store order are the default.
+  timeAxisBox_ = new QComboBox(chartFrame_);
+  timeAxisBox_->setObjectName("timeAxisBox");
+  timeAxisBox_->addItems({tr("records"), tr("receive time"), tr("on-board time")});
+  timeAxisBox_->setFont(client->font());
+  timeAxisBox_->setToolTip(tr("x axis: one step per record, or the time of reception or on board"));
+  const QRect box = barChartBox_->geometry();
+  timeAxisBox_->setGeometry(box.left() - 4 - kTimeAxisBoxWidth, box.top() - 2, kTimeAxisBoxWidth,
+                            box.height() + 4);
+  timeAxisBox_->raise();
+  connect(timeAxisBox_, &QComboBox::currentIndexChanged, this,
+          [this](int choice) { SetTimeAxis(static_cast<TimeAxis>(choice)); });
+  chart_->SetLegendReserve(chart_->geometry().right() - timeAxisBox_->x() + 4);
+  connect(chart_, &TelemetryChart::Drawn, this, &MainWindow::OnChartDrawn);
 }
 
 // The screenshot button, the status line, the record counter and the record browser.
@@ -258,6 +339,8 @@ void MainWindow::BuildCommands() {
   connect(loader_, &LoadCommand::Resetting, this, [this] {
     panel_->InitParameterCatalogue();
     panel_->ClearValues();
+    values_->Refresh();
+    chart_->ResetZoom();  // a new load is a new chart, not more of the old one
   });
   connect(loader_, &LoadCommand::StatusChanged, this, &MainWindow::SetStatus);
   connect(loader_, &LoadCommand::FileRead, this, &MainWindow::OnFileRead);
@@ -268,6 +351,25 @@ void MainWindow::BuildCommands() {
   exports_ = new ExportCommands(workspace_, *this, imagePath_, this);
   connect(exports_, &ExportCommands::StatusChanged, this, &MainWindow::SetStatus);
   connect(screenshotButton_, &QPushButton::clicked, exports_, &ExportCommands::SaveScreenshot);
+
+  chart_->SetDecimalSeparator(workspace_.decimalSeparator);
+  chartCommands_ = new ChartCommands(workspace_, *chart_, this);
+  connect(chartCommands_, &ChartCommands::StatusChanged, this, &MainWindow::SetStatus);
+}
+
+// "Values": every parameter of the shown record, off until the View menu shows it.
+void MainWindow::BuildValuesDock() {
+  values_ = new ValuesTable(*panel_);
+  valuesDock_ = new QDockWidget(tr("Values"), this);
+  valuesDock_->setObjectName("valuesDock");
+  valuesDock_->setWidget(values_);
+  valuesDock_->setMinimumWidth(430);  // caption, value, unit and type in view
+  addDockWidget(Qt::RightDockWidgetArea, valuesDock_);
+  valuesDock_->hide();
+  connect(values_, &ValuesTable::ParameterChosen, this, [this](int index) {
+    panel_->Selector(index)->setChecked(true);
+    SelectParameter(index);
+  });
 }
 
 void MainWindow::BuildMenus() {
@@ -279,6 +381,17 @@ void MainWindow::BuildMenus() {
   QAction* open = file->addAction("&Open KISS File");
   open->setObjectName("MenuFileOpen");
   connect(open, &QAction::triggered, loader_, &LoadCommand::Run);
+  file->addSeparator();
+  QAction* saveChart = file->addAction(tr("Save Chart &As…"));
+  saveChart->setObjectName("SaveChartAs");
+  connect(saveChart, &QAction::triggered, chartCommands_, &ChartCommands::SaveChartAs);
+  QAction* copyChart = file->addAction(tr("Cop&y Chart"));
+  copyChart->setObjectName("CopyChart");
+  connect(copyChart, &QAction::triggered, chartCommands_, &ChartCommands::CopyChart);
+  QAction* chartData = file->addAction(tr("Export Chart &Data…"));
+  chartData->setObjectName("ExportChartData");
+  connect(chartData, &QAction::triggered, chartCommands_, &ChartCommands::ExportChartData);
+  file->addSeparator();
   QAction* exit = file->addAction("E&xit");
   exit->setObjectName("MenuFileExit");
   connect(exit, &QAction::triggered, this, &MainWindow::Exit);
@@ -291,6 +404,26 @@ void MainWindow::BuildMenus() {
   QAction* tlmFile = tlm->addAction("Write &TLM File");
   tlmFile->setObjectName("WriteTLMFile");
   connect(tlmFile, &QAction::triggered, exports_, &ExportCommands::WriteTlmFile);
+  tlm->addSeparator();
+  QAction* csvEach = tlm->addAction(tr("Write CSV of &Each Type"));
+  csvEach->setObjectName("WriteCSVEachType");
+  connect(csvEach, &QAction::triggered, exports_, &ExportCommands::WriteCsvOfEachType);
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->setObjectName("MnuView");
+  QAction* showValues = valuesDock_->toggleViewAction();
+  showValues->setText(tr("&Values"));
+  showValues->setObjectName("ViewValues");
+  view->addAction(showValues);
+
+  // The chart's own menu: what the File menu offers for it, and going back to the whole chart.
+  QAction* resetZoom = new QAction(tr("&Reset Zoom"), chart_);
+  resetZoom->setObjectName("ResetChartZoom");
+  connect(resetZoom, &QAction::triggered, chart_, &TelemetryChart::ResetZoom);
+  auto* separator = new QAction(chart_);
+  separator->setSeparator(true);
+  chart_->addActions({saveChart, copyChart, chartData, separator, resetZoom});
+  chart_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   QAction* info = menuBar()->addAction("&Info");
   info->setObjectName("MnuInfo");
@@ -348,18 +481,81 @@ void MainWindow::SelectParameter(int index) {
   UpdateCounter();
   ShowRecord(recordBrowser_->value());
 
+  values_->SetSelectedParameter(index);
+
   const std::int16_t shift = keys_->Query(TrackedKey::kShift);
   const std::int16_t right = keys_->Query(TrackedKey::kRightButton);
+  const std::int16_t control = keys_->Query(TrackedKey::kControl);
   constexpr std::int16_t kNewlyDown = -32767;
   if (shift == kNewlyDown || right == kNewlyDown) {
     if (const auto first = TriadFirst(index)) DrawTriadChart(*first, *first + 1, *first + 2);
+  } else if (control < 0 && AddToChart(index)) {  // Ctrl held: overlay
   } else {
     DrawTrendChart(index);
   }
 }
 
-void MainWindow::RequestChart(int type, std::array<int, 3> indexes, int count) {
-  pendingChart_ = ChartRequest{type, indexes, count};
+bool MainWindow::AddToChart(int index) {
+  if (!shownChart_ || shownChart_->type != GroupOf(index)) return false;
+  std::vector<int> indexes = shownChart_->indexes;
+  if (std::find(indexes.begin(), indexes.end(), index) != indexes.end()) return true;
+  if (std::ssize(indexes) >= TelemetryChart::kMaxSeries) {
+    SetStatus(tr("a chart shows at most %1 parameters").arg(TelemetryChart::kMaxSeries));
+    return true;
+  }
+  QStringList units;
+  for (int i : indexes) {
+    const QString unit = QString::fromUtf8(Parameter(i).unit);
+    if (!units.contains(unit)) units << unit;
+  }
+  const QString unit = QString::fromUtf8(Parameter(index).unit);
+  if (units.size() >= 2 && !units.contains(unit)) {
+    SetStatus(tr("%1 is not added: a chart has two value axes, and both are in use")
+                  .arg(QString::fromUtf8(Parameter(index).caption)));
+    return true;
+  }
+  indexes.push_back(index);
+  RequestChart({GroupOf(index), ChartKind::kOverlay, std::move(indexes)});
+  return true;
+}
+
+// "B": the trend of the selected parameter in the other style; an overlay stays an overlay.
+void MainWindow::OnBarChartBoxClicked() {
+  if (shownChart_ && shownChart_->kind == ChartKind::kOverlay) {
+    RequestChart(*shownChart_);
+  } else {
+    DrawTrendChart(selectedParameter_);
+  }
+}
+
+void MainWindow::RedrawChart() {
+  if (shownChart_) RequestChart(*shownChart_);
+}
+
+void MainWindow::SetTimeAxis(TimeAxis axis) {
+  if (timeAxisBox_->currentIndex() != static_cast<int>(axis)) {
+    timeAxisBox_->setCurrentIndex(static_cast<int>(axis));
+  }
+  if (chart_->timeAxis() == axis) return;
+  chart_->SetTimeAxis(axis);
+  RedrawChart();
+}
+
+// Records whose time cannot be read stay off a time axis; the frame's tip says how many.
+void MainWindow::OnChartDrawn() {
+  const int skipped = chart_->SkippedRecords();
+  QString tip;
+  if (skipped == 1) {
+    tip = tr("1 record left out: no receive time of the form YYYY-MM-DD HH:MM:SS");
+  } else if (skipped > 1) {
+    tip = tr("%1 records left out: no receive time of the form YYYY-MM-DD HH:MM:SS").arg(skipped);
+  }
+  chartFrame_->setToolTip(tip);
+}
+
+void MainWindow::RequestChart(ChartRequest request) {
+  shownChart_ = request;
+  pendingChart_ = std::move(request);
   if (!loader_->Loading()) {
     DrawPendingChart();
   } else if (!chartTimer_.isActive()) {
@@ -370,13 +566,19 @@ void MainWindow::RequestChart(int type, std::array<int, 3> indexes, int count) {
 void MainWindow::DrawPendingChart() {
   chartTimer_.stop();
   if (!pendingChart_) return;
-  const ChartRequest r = *pendingChart_;
+  const ChartRequest r = std::move(*pendingChart_);
   pendingChart_.reset();
   const auto records = workspace_.state.Store(r.type).Records();
-  if (r.count == 1) {
-    chart_->DrawTrendChart(records, r.indexes[0], barChartBox_->isChecked());
-  } else {
-    chart_->DrawTriadChart(records, r.indexes[0], r.indexes[1], r.indexes[2]);
+  switch (r.kind) {
+    case ChartKind::kTrend:
+      chart_->DrawTrendChart(records, r.indexes[0], barChartBox_->isChecked());
+      break;
+    case ChartKind::kTriad:
+      chart_->DrawTriadChart(records, r.indexes[0], r.indexes[1], r.indexes[2]);
+      break;
+    case ChartKind::kOverlay:
+      chart_->DrawOverlayChart(records, r.indexes, barChartBox_->isChecked());
+      break;
   }
 }
 
@@ -392,6 +594,7 @@ void MainWindow::UpdateCounter() {
 
 void MainWindow::ShowRecord(int n) {
   panel_->ShowValues(workspace_.state, n, workspace_.decimalSeparator);
+  values_->Refresh();
   for (int type = 1; type <= kBeaconTypeCount; ++type)
     UpdateHeader(workspace_.state.Store(type), n);
 }
@@ -413,20 +616,37 @@ void MainWindow::UpdateHeader(const RecordStore& store, int n) {
 
 void MainWindow::DrawTrendChart(int index) {
   if (GroupOf(index) == 0) return;
-  RequestChart(GroupOf(index), {index, 0, 0}, 1);
+  RequestChart({GroupOf(index), ChartKind::kTrend, {index}});
 }
 
 void MainWindow::DrawTriadChart(int first, int second, int third) {
   if (GroupOf(selectedParameter_) == 0) return;
-  RequestChart(GroupOf(selectedParameter_), {first, second, third}, 3);
+  RequestChart({GroupOf(selectedParameter_), ChartKind::kTriad, {first, second, third}});
+}
+
+bool MainWindow::RestoreWindowState() {
+  if (windowStateFile_.isEmpty() || !QFileInfo::exists(windowStateFile_)) return false;
+  QSettings settings(windowStateFile_, QSettings::IniFormat);
+  const bool placed = restoreGeometry(settings.value("window/geometry").toByteArray());
+  restoreState(settings.value("window/state").toByteArray());
+  return placed;
+}
+
+void MainWindow::SaveWindowState() {
+  if (windowStateFile_.isEmpty()) return;
+  QSettings settings(windowStateFile_, QSettings::IniFormat);
+  settings.setValue("window/geometry", saveGeometry());
+  settings.setValue("window/state", saveState());
 }
 
 void MainWindow::Exit() {
+  SaveWindowState();
   loader_->Abort();
   QApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  SaveWindowState();
   loader_->Abort();
   event->accept();
   QApplication::exit(0);

@@ -1,21 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the parameter tabs, the chart frame, the record browser, the raw-frame
-// views and the menus. It owns the workspace and wires the commands to what it shows.
+// views, the values panel and the menus. It owns the workspace and wires the commands to what
+// it shows. It opens at the size of its twip layout and grows with the chart frame.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "chart/telemetry_chart.h"
 #include "commands/export_commands.h"
 #include "commands/workspace.h"
 #include "panel/key_state.h"
 
 class QCheckBox;
+class QComboBox;
+class QDockWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,9 +32,10 @@ class QTabWidget;
 namespace kestrova {
 
 class AboutWindow;
+class ChartCommands;
 class LoadCommand;
 class ParameterPanel;
-class TelemetryChart;
+class ValuesTable;
 class ViewFeed;
 
 /// Settings read at start-up.
@@ -54,6 +59,11 @@ class MainWindow : public QMainWindow, private ExportSource {
   void ShowRecord(int n);
   void DrawTrendChart(int index);
   void DrawTriadChart(int first, int second, int third);
+  /// Draws the chart shown again from the stores as they now stand (new beacons of a live
+  /// session); a zoomed chart keeps its view.
+  void RedrawChart();
+  /// The x axis of the chart: records (the default), receive time or on-board time.
+  void SetTimeAxis(TimeAxis axis);
 
   /// Replaces the platform's key-state query (for tests).
   void SetKeyStateSource(KeyStateSource* source) { keys_ = source; }
@@ -65,6 +75,15 @@ class MainWindow : public QMainWindow, private ExportSource {
 
   LoadCommand* Loader() const { return loader_; }
   ExportCommands* Exports() const { return exports_; }
+  ChartCommands* ChartExports() const { return chartCommands_; }
+  ValuesTable* Values() const { return values_; }
+
+  /// Where the window keeps its size, place and panels from one run to the next; empty (as
+  /// at start): nowhere.
+  void SetWindowStateFile(const QString& path) { windowStateFile_ = path; }
+  /// Takes size, place and panels from that file; false when it holds none.
+  bool RestoreWindowState();
+  void SaveWindowState();
 
   /// Status line text.
   void SetStatus(const QString& text);
@@ -78,6 +97,8 @@ class MainWindow : public QMainWindow, private ExportSource {
 
  private:
   QWidget* BuildClientArea();
+  void LayOutClientArea(QSize size);
+  void BuildValuesDock();
   void BuildTabs(QWidget* client);
   void BuildHeader(QWidget* client);
   void BuildChartFrame(QWidget* client);
@@ -89,9 +110,21 @@ class MainWindow : public QMainWindow, private ExportSource {
   void UpdateCounter();
   void UpdateHeader(const RecordStore& store, int n);
   void Exit();
+  // A Ctrl-click adds `index` to the chart shown when it can; false when the chart must
+  // start over.
+  bool AddToChart(int index);
+  void OnBarChartBoxClicked();
+  void OnChartDrawn();
+
+  enum class ChartKind { kTrend, kTriad, kOverlay };
+  struct ChartRequest {
+    int type;
+    ChartKind kind;
+    std::vector<int> indexes;
+  };
   // During a load the chart is redrawn at most every kChartPeriodMs; the last request of
   // the load is drawn when it ends.
-  void RequestChart(int type, std::array<int, 3> indexes, int count);
+  void RequestChart(ChartRequest request);
   void DrawPendingChart();
 
   // ExportSource
@@ -115,6 +148,9 @@ class MainWindow : public QMainWindow, private ExportSource {
   QGroupBox* chartFrame_ = nullptr;
   TelemetryChart* chart_ = nullptr;
   QCheckBox* barChartBox_ = nullptr;
+  QComboBox* timeAxisBox_ = nullptr;
+  QDockWidget* valuesDock_ = nullptr;
+  ValuesTable* values_ = nullptr;
   QPushButton* screenshotButton_ = nullptr;
   QLineEdit* statusLine_ = nullptr;
   QLineEdit* recordCounter_ = nullptr;
@@ -127,14 +163,12 @@ class MainWindow : public QMainWindow, private ExportSource {
   std::unique_ptr<ViewFeed> views_;
   LoadCommand* loader_ = nullptr;
   ExportCommands* exports_ = nullptr;
+  ChartCommands* chartCommands_ = nullptr;
   QPointer<AboutWindow> about_;
 
-  struct ChartRequest {
-    int type;
-    std::array<int, 3> indexes;
-    int count;  // 1: trend chart, 3: three-axis chart
-  };
   std::optional<ChartRequest> pendingChart_;
+  std::optional<ChartRequest> shownChart_;  // the last one requested, drawn or pending
+  QString windowStateFile_;
   QTimer chartTimer_;
 };
 

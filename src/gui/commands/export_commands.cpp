@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "commands/workspace.h"
@@ -48,6 +49,35 @@ WriteResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
   if (file.write(bytes) != bytes.size() || !file.commit()) {
     result.error = file.errorString();
     file.cancelWriting();
+  }
+  return result;
+}
+
+WriteResult WriteFilesAtomically(const QList<QPair<QString, QByteArray>>& files) {
+  std::vector<std::unique_ptr<QSaveFile>> prepared;
+  WriteResult result;
+  for (const auto& [path, bytes] : files) {
+    result = {path, {}};
+    if (QFileInfo(path).isDir()) {
+      result.error = QObject::tr("a folder of that name is in the way");
+    } else {
+      auto file = std::make_unique<QSaveFile>(path);
+      if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size()) {
+        result.error = file->errorString();
+      }
+      prepared.push_back(std::move(file));
+    }
+    if (!result.ok()) {
+      for (auto& file : prepared) file->cancelWriting();
+      return result;
+    }
+  }
+  for (std::size_t i = 0; i < prepared.size(); ++i) {
+    if (!prepared[i]->commit()) {
+      result = {files[static_cast<qsizetype>(i)].first, prepared[i]->errorString()};
+      for (std::size_t k = i + 1; k < prepared.size(); ++k) prepared[k]->cancelWriting();
+      return result;
+    }
   }
   return result;
 }
@@ -156,6 +186,30 @@ void ExportCommands::WriteCsvFile() {
   ReportWrite(WriteFileAtomically(ExportPath(input, "csv"),
                                   QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
               " has been written");
+}
+
+void ExportCommands::WriteCsvOfEachType() {
+  const QString input = workspace_.currentInputPath;
+  if (input.isEmpty()) {
+    emit StatusChanged("no input file");
+    return;
+  }
+  QString base = ExportPath(input, "csv");
+  base.chop(4);  // ".csv"
+  QList<QPair<QString, QByteArray>> files;
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    const std::string bytes =
+        BuildCsv(workspace_.state.Store(type).Records(), workspace_.decimalSeparator);
+    files.push_back({QStringLiteral("%1_type%2.csv").arg(base).arg(type),
+                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))});
+  }
+  const WriteResult result = WriteFilesAtomically(files);
+  if (!result.ok()) {
+    ReportWrite(result, {});
+    return;
+  }
+  emit StatusChanged(tr("%1 to %2 have been written")
+                         .arg(files.front().first, QFileInfo(files.back().first).fileName()));
 }
 
 void ExportCommands::SaveScreenshot() {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The exports of the main window: the TLM snapshot, the CSV table of the type-3 store, and
-// the screenshot with its conversion to PNG.
+// The exports of the main window: the TLM snapshot, the CSV table of the type-3 store (and
+// one of each type), and the screenshot with its conversion to PNG.
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,11 @@ struct WriteResult {
 /// only once the new one is complete.
 WriteResult WriteFileAtomically(const QString& path, const QByteArray& bytes);
 
+/// Writes several files, each whole: all are prepared before the first is put in place, and
+/// when one cannot be prepared none is written. The result names the first file that failed
+/// (or the last one, on success).
+WriteResult WriteFilesAtomically(const QList<QPair<QString, QByteArray>>& files);
+
 /// The screenshot's file: `imagePath` followed by the input file's name with its last
 /// extension replaced by "bmp" ("bmp" appended to a name without one).
 QString PicturePathFor(const QString& imagePath, const QString& inputPath);
@@ -45,8 +52,8 @@ WriteResult ConvertToPng(const QString& bmpPath);
 /// A palette image of at most 256 colours of `image` in which 240,240,240 is transparent.
 QImage ToTransparentPalette(const QImage& image);
 
-/// "Write TLM File", "Write CSV File" and the screenshot. Results go to the status line
-/// through StatusChanged; `dialogParent` parents the converter's message box.
+/// "Write TLM File", "Write CSV File", "Write CSV of Each Type" and the screenshot. Results go to
+/// the status line through StatusChanged; `dialogParent` parents the converter's message box.
 class ExportCommands : public QObject {
   Q_OBJECT
 
@@ -59,6 +66,8 @@ class ExportCommands : public QObject {
 
   void WriteTlmFile();
   void WriteCsvFile();
+  /// NAME_type1.csv ... NAME_type5.csv beside NAME.csv, in its format, one per beacon type.
+  void WriteCsvOfEachType();
   void SaveScreenshot();
 
  signals:

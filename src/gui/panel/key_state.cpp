@@ -8,15 +8,28 @@
 
 namespace kestrova {
 
+namespace {
+constexpr int Slot(TrackedKey key) { return static_cast<int>(key); }
+}  // namespace
+
 KeyStateTracker::KeyStateTracker(QObject* parent) : QObject(parent) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
 std::int16_t KeyStateTracker::Query(TrackedKey key) {
-  const int k = static_cast<int>(key);
-  const bool down = key == TrackedKey::kShift
-                        ? QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier)
-                        : QGuiApplication::mouseButtons().testFlag(Qt::RightButton);
+  const int k = Slot(key);
+  bool down = false;
+  switch (key) {
+    case TrackedKey::kShift:
+      down = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+      break;
+    case TrackedKey::kControl:
+      down = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+      break;
+    case TrackedKey::kRightButton:
+      down = QGuiApplication::mouseButtons().testFlag(Qt::RightButton);
+      break;
+  }
   const bool pressed = pressedSinceQuery_[k];
   pressedSinceQuery_[k] = false;
   return static_cast<std::int16_t>((down ? 0x8000 : 0) | (pressed ? 1 : 0));
@@ -26,13 +39,15 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       const auto* e = static_cast<QKeyEvent*>(event);
-      if (e->key() == Qt::Key_Shift && !e->isAutoRepeat()) pressedSinceQuery_[0] = true;
+      if (e->isAutoRepeat()) break;
+      if (e->key() == Qt::Key_Shift) pressedSinceQuery_[Slot(TrackedKey::kShift)] = true;
+      if (e->key() == Qt::Key_Control) pressedSinceQuery_[Slot(TrackedKey::kControl)] = true;
       break;
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        pressedSinceQuery_[1] = true;
+        pressedSinceQuery_[Slot(TrackedKey::kRightButton)] = true;
       }
       break;
     default:

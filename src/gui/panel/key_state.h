@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The state of the Shift key and the right mouse button as the selection asks for it:
-// down now, and gone down since the previous query of the same key.
+// The state of the Shift key, the right mouse button and the Ctrl key as the selection asks
+// for it: down now, and gone down since the previous query of the same key.
 #pragma once
 
 #include <QObject>
@@ -8,7 +8,7 @@
 
 namespace kestrova {
 
-enum class TrackedKey { kShift, kRightButton };
+enum class TrackedKey { kShift, kRightButton, kControl };
 
 /// Answers like the classic asynchronous key-state query: the top bit says "down now", the
 /// lowest bit "went down since the previous query". Down and newly pressed gives -32767,
@@ -32,7 +32,7 @@ class KeyStateTracker : public QObject, public KeyStateSource {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool pressedSinceQuery_[2] = {false, false};
+  bool pressedSinceQuery_[3] = {false, false, false};
 };
 
 }  // namespace kestrova

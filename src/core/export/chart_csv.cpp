@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "export/chart_csv.h"
+
+#include <cmath>
+
+#include "text/number_text.h"
+
+namespace kestrova {
+
+namespace {
+
+void AppendField(std::string& out, std::string_view utf8) {
+  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (const char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string BuildChartCsv(std::span<const std::string> columns, std::span<const ChartCsvRow> rows) {
+  std::string out = "time,record";
+  for (const std::string& column : columns) {
+    out += ',';
+    AppendField(out, column);
+  }
+  out += "\r\n";
+  for (const ChartCsvRow& row : rows) {
+    AppendField(out, row.time);
+    out += ',';
+    out += std::to_string(row.record);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      out += ',';
+      if (c < row.values.size() && row.values[c] && std::isfinite(*row.values[c])) {
+        out += FormatJsonNumber(*row.values[c]);
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace kestrova

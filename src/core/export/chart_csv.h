@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The data behind a chart as plain CSV for data tools: one line per record shown.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+/// One record of a chart: the time the chart places it at (UTF-8), its record number in the
+/// store, and the value of each series, nullopt where the series shows no point for it.
+struct ChartCsvRow {
+  std::string time;
+  int record = 0;
+  std::vector<std::optional<double>> values;
+};
+
+/// RFC 4180 CSV in UTF-8: the header "time,record" and `columns`, then one line per row;
+/// "," between fields, "." decimal point, numbers in the shortest form that reads back to the
+/// same double, an empty field for a missing value, fields quoted where they must be, CR LF
+/// line ends.
+std::string BuildChartCsv(std::span<const std::string> columns, std::span<const ChartCsvRow> rows);
+
+}  // namespace kestrova
