@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <functional>
@@ -33,8 +34,10 @@
 #include "app/about_window.h"
 #include "app/artwork.h"
 #include "commands/chart_commands.h"
+#include "commands/live_command.h"
 #include "commands/load_command.h"
 #include "config/conf_ini.h"
+#include "live_session.h"
 #include "panel/parameter_panel.h"
 #include "panel/twips.h"
 #include "panel/values_table.h"
@@ -50,6 +53,9 @@ namespace {
 constexpr QRgb kWindowGrey = qRgb(240, 240, 240);
 constexpr int kBrowserDefaultMaximum = 32767;
 constexpr int kChartPeriodMs = 200;
+// While a live session runs, the panel shows new beacons at most this often: soon enough to
+// look immediate, seldom enough to leave the window time to respond at 1000 beacons a second.
+constexpr int kLivePanelPeriodMs = 40;
 // The client area of the twip layout, 12255 x 11970 twips: the window's size at start. It may
 // grow; it may shrink down to a chart frame of kLeastChartFrameHeight.
 const QSize kClientSize(Px(12255), Px(11970));
@@ -355,6 +361,102 @@ void MainWindow::BuildCommands() {
   chart_->SetDecimalSeparator(workspace_.decimalSeparator);
   chartCommands_ = new ChartCommands(workspace_, *chart_, this);
   connect(chartCommands_, &ChartCommands::StatusChanged, this, &MainWindow::SetStatus);
+  BuildLiveCommand();
+}
+
+// A live session and a load both fill the stores, so one refuses while the other runs.
+void MainWindow::BuildLiveCommand() {
+  live_ = new LiveCommand(workspace_, *views_, this);
+  live_->SetRefusal([this] {
+    return loader_->Loading() ? tr("A load is in progress; wait until it has finished.")
+                              : QString();
+  });
+  loader_->SetRefusal([this] {
+    return live_->Active() ? tr("Connected to a KISS server: disconnect before opening files.")
+                           : QString();
+  });
+  connect(live_, &LiveCommand::Resetting, this, &MainWindow::OnLiveStarting);
+  connect(live_, &LiveCommand::StatusChanged, this, &MainWindow::SetStatus);
+  connect(live_, &LiveCommand::IndicatorChanged, this, &MainWindow::ShowLiveIndicator);
+  connect(live_, &LiveCommand::FramesArrived, this, &MainWindow::ScheduleLiveRefresh);
+  connect(live_, &LiveCommand::Ended, this, [this] {
+    RefreshLive();
+    DrawPendingChart();
+  });
+  liveRefreshTimer_.setSingleShot(true);
+  connect(&liveRefreshTimer_, &QTimer::timeout, this, &MainWindow::RefreshLive);
+}
+
+// A new session starts from empty stores, with the browser on its newest record.
+void MainWindow::OnLiveStarting() {
+  panel_->InitParameterCatalogue();
+  panel_->ClearValues();
+  values_->Refresh();
+  chart_->ResetZoom();
+  liveDropped_.fill(0);
+  {
+    const QSignalBlocker block(recordBrowser_);
+    recordBrowser_->setRange(1, 1);
+    recordBrowser_->setValue(1);
+  }
+  liveSummary_.clear();
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    summaryList_->addItem(QStringLiteral("type %1: 0").arg(type));
+    liveSummary_.push_back(summaryList_->item(summaryList_->count() - 1));
+  }
+  lastLiveRefresh_.invalidate();
+}
+
+void MainWindow::ShowLiveIndicator(const QString& text) {
+  if (!liveIndicator_) {
+    liveIndicator_ = new QLabel(this);
+    liveIndicator_->setObjectName("liveIndicator");
+    statusBar()->addPermanentWidget(liveIndicator_);
+    statusBar()->setSizeGripEnabled(true);
+  }
+  liveIndicator_->setText(text);
+  disconnectAction_->setEnabled(live_->Active());
+}
+
+void MainWindow::ScheduleLiveRefresh() {
+  if (!lastLiveRefresh_.isValid() || lastLiveRefresh_.elapsed() >= kLivePanelPeriodMs) {
+    RefreshLive();
+  } else if (!liveRefreshTimer_.isActive()) {
+    liveRefreshTimer_.start(kLivePanelPeriodMs - static_cast<int>(lastLiveRefresh_.elapsed()));
+  }
+}
+
+// New beacons on the panel: a browser on the newest record follows the new ones; one the
+// user moved back keeps its record while older ones drop out of a full store.
+void MainWindow::RefreshLive() {
+  liveRefreshTimer_.stop();
+  lastLiveRefresh_.start();
+  views_->Flush(true);
+  const int type = GroupOf(selectedParameter_);
+  const RecordStore& store = workspace_.state.Store(type);
+  const int count = std::max(store.StoredCount(), 1);
+  const int position = recordBrowser_->value();
+  int next = std::max(count, 1);
+  if (position < recordBrowser_->maximum()) {
+    const std::int64_t droppedSince = store.Dropped() - liveDropped_[type - 1];
+    next = static_cast<int>(std::clamp<std::int64_t>(position - droppedSince, 1, count));
+  }
+  for (int t = 1; t <= kBeaconTypeCount; ++t)
+    liveDropped_[t - 1] = workspace_.state.Store(t).Dropped();
+  {
+    const QSignalBlocker block(recordBrowser_);
+    recordBrowser_->setMaximum(count);
+    recordBrowser_->setValue(next);
+  }
+  UpdateCounter();
+  ShowRecord(next);
+  for (std::size_t i = 0; i < liveSummary_.size(); ++i) {
+    const RecordStore& s = workspace_.state.Store(static_cast<int>(i) + 1);
+    QString line = QStringLiteral("type %1: %2").arg(i + 1).arg(s.Count());
+    if (s.Dropped() > 0) line += QStringLiteral(" (%1 kept)").arg(s.StoredCount());
+    liveSummary_[i]->setText(line);
+  }
+  RedrawChart();
 }
 
 // "Values": every parameter of the shown record, off until the View menu shows it.
@@ -381,6 +483,15 @@ void MainWindow::BuildMenus() {
   QAction* open = file->addAction("&Open KISS File");
   open->setObjectName("MenuFileOpen");
   connect(open, &QAction::triggered, loader_, &LoadCommand::Run);
+  QAction* connectLive = file->addAction(tr("Connect to &KISS Server…"));
+  connectLive->setObjectName("ConnectKissServer");
+  connectLive->setShortcut(QKeySequence(tr("Ctrl+K")));
+  connect(connectLive, &QAction::triggered, live_, &LiveCommand::Connect);
+  disconnectAction_ = file->addAction(tr("&Disconnect"));
+  disconnectAction_->setObjectName("DisconnectKissServer");
+  disconnectAction_->setShortcut(QKeySequence(tr("Ctrl+Shift+K")));
+  disconnectAction_->setEnabled(false);
+  connect(disconnectAction_, &QAction::triggered, live_, &LiveCommand::Disconnect);
   file->addSeparator();
   QAction* saveChart = file->addAction(tr("Save Chart &As…"));
   saveChart->setObjectName("SaveChartAs");
@@ -556,7 +667,7 @@ void MainWindow::OnChartDrawn() {
 void MainWindow::RequestChart(ChartRequest request) {
   shownChart_ = request;
   pendingChart_ = std::move(request);
-  if (!loader_->Loading()) {
+  if (!loader_->Loading() && !live_->Active()) {
     DrawPendingChart();
   } else if (!chartTimer_.isActive()) {
     chartTimer_.start();
@@ -624,6 +735,11 @@ void MainWindow::DrawTriadChart(int first, int second, int third) {
   RequestChart({GroupOf(selectedParameter_), ChartKind::kTriad, {first, second, third}});
 }
 
+void MainWindow::SetWindowStateFile(const QString& path) {
+  windowStateFile_ = path;
+  live_->SetSettingsFile(path);
+}
+
 bool MainWindow::RestoreWindowState() {
   if (windowStateFile_.isEmpty() || !QFileInfo::exists(windowStateFile_)) return false;
   QSettings settings(windowStateFile_, QSettings::IniFormat);
@@ -641,12 +757,14 @@ void MainWindow::SaveWindowState() {
 
 void MainWindow::Exit() {
   SaveWindowState();
+  live_->Disconnect();
   loader_->Abort();
   QApplication::exit(0);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   SaveWindowState();
+  live_->Disconnect();
   loader_->Abort();
   event->accept();
   QApplication::exit(0);

@@ -4,10 +4,12 @@
 // it shows. It opens at the size of its twip layout and grows with the chart frame.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +26,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
@@ -33,6 +36,7 @@ namespace kestrova {
 
 class AboutWindow;
 class ChartCommands;
+class LiveCommand;
 class LoadCommand;
 class ParameterPanel;
 class ValuesTable;
@@ -76,11 +80,12 @@ class MainWindow : public QMainWindow, private ExportSource {
   LoadCommand* Loader() const { return loader_; }
   ExportCommands* Exports() const { return exports_; }
   ChartCommands* ChartExports() const { return chartCommands_; }
+  LiveCommand* Live() const { return live_; }
   ValuesTable* Values() const { return values_; }
 
-  /// Where the window keeps its size, place and panels from one run to the next; empty (as
-  /// at start): nowhere.
-  void SetWindowStateFile(const QString& path) { windowStateFile_ = path; }
+  /// Where the window keeps its size, place and panels, and the servers used last, from one
+  /// run to the next; empty (as at start): nowhere.
+  void SetWindowStateFile(const QString& path);
   /// Takes size, place and panels from that file; false when it holds none.
   bool RestoreWindowState();
   void SaveWindowState();
@@ -104,6 +109,11 @@ class MainWindow : public QMainWindow, private ExportSource {
   void BuildChartFrame(QWidget* client);
   void BuildStatusRow(QWidget* client);
   void BuildCommands();
+  void BuildLiveCommand();
+  void OnLiveStarting();
+  void ShowLiveIndicator(const QString& text);
+  void ScheduleLiveRefresh();
+  void RefreshLive();
   void BuildMenus();
   void OnBrowserMoved(int position);
   void OnFileRead();
@@ -164,6 +174,13 @@ class MainWindow : public QMainWindow, private ExportSource {
   LoadCommand* loader_ = nullptr;
   ExportCommands* exports_ = nullptr;
   ChartCommands* chartCommands_ = nullptr;
+  LiveCommand* live_ = nullptr;
+  QAction* disconnectAction_ = nullptr;
+  QLabel* liveIndicator_ = nullptr;  // in the status bar, from the first session on
+  QTimer liveRefreshTimer_;
+  QElapsedTimer lastLiveRefresh_;
+  std::array<std::int64_t, kBeaconTypeCount> liveDropped_{};  // per store, at the last refresh
+  std::vector<QListWidgetItem*> liveSummary_;                 // the session's summary lines
   QPointer<AboutWindow> about_;
 
   std::optional<ChartRequest> pendingChart_;

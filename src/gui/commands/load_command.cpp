@@ -117,6 +117,12 @@ bool LoadCommand::Begin() {
     emit StatusChanged(tr("A load is in progress; wait until it has finished."));
     return false;
   }
+  if (refusal_) {
+    if (const QString why = refusal_(); !why.isEmpty()) {
+      emit StatusChanged(why);
+      return false;
+    }
+  }
   emit Resetting();
   workspace_.state.ResetCounts();
   return true;

@@ -66,6 +66,8 @@ class LoadCommand : public QObject {
 
   /// Replaces the file dialog (for tests).
   void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  /// A reason not to load now (a live session fills the stores), or empty.
+  void SetRefusal(std::function<QString()> refusal) { refusal_ = std::move(refusal); }
   /// The sorted list of the files of the last confirmed choice.
   const QStringList& ChosenFiles() const { return chosenFiles_; }
   bool Loading() const { return loading_; }
@@ -97,6 +99,7 @@ class LoadCommand : public QObject {
   ViewFeed& views_;
   QWidget* dialogParent_;
   FileChooser chooser_;
+  std::function<QString()> refusal_;
   QStringList chosenFiles_;
   bool loading_ = false;
   bool aborted_ = false;
