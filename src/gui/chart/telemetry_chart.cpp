@@ -31,7 +31,9 @@ QString Caption(int index) { return QString::fromUtf8(Parameter(index).caption);
 QString Unit(int index) { return QString::fromUtf8(Parameter(index).unit); }
 
 // Row labels repeat when beacons share a receive second, but the category axis needs
-// distinct texts: repeats get invisible zero-width spaces.
+// distinct texts: repeats get invisible zero-width spaces. Only the labels the axis shows
+// are made distinct, so a label grows by at most one character per label shown (beacons
+// stamped with the same second by the thousand would otherwise make labels that long).
 QStringList DistinctLabels(const QStringList& labels) {
   QStringList out;
   out.reserve(labels.size());
@@ -316,10 +318,12 @@ QCategoryAxis* TelemetryChart::MakeCategoryAxis(const QStringList& labels,
   axis->setGridLineVisible(false);
   if (spacing) {
     // The fixed spacing of the default chart; an automatic axis is labelled by RelabelX.
-    const QStringList distinct = DistinctLabels(labels);
     const std::int64_t step = std::max<std::int64_t>(*spacing, 1);
-    for (std::int64_t r = 0; r < rows; r += step) {
-      axis->append(distinct[static_cast<int>(r)], static_cast<qreal>(r));
+    QStringList shown;
+    for (std::int64_t r = 0; r < rows; r += step) shown.push_back(labels[static_cast<int>(r)]);
+    const QStringList distinct = DistinctLabels(shown);
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
+      axis->append(distinct[i], static_cast<qreal>(static_cast<std::int64_t>(i) * step));
     }
   }
   return axis;
@@ -616,11 +620,11 @@ void TelemetryChart::RelabelX() {
       const int fit = std::max(1, (width() - 60) / labelWidth);
       const std::int64_t count = last - first + 1;
       const std::int64_t step = (count + fit - 1) / fit;
-      const QStringList distinct = DistinctLabels(settings_.rowLabels);
       for (std::int64_t r = first; r <= last; r += step) {
-        labels.push_back(distinct[static_cast<qsizetype>(r)]);
+        labels.push_back(settings_.rowLabels[static_cast<qsizetype>(r)]);
         positions.push_back(static_cast<qreal>(r));
       }
+      labels = DistinctLabels(labels);
     }
   } else {
     const bool any = std::any_of(plotted_.begin(), plotted_.end(),

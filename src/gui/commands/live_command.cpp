@@ -208,9 +208,11 @@ bool LiveCommand::ConnectTo(const LiveRequest& request) {
   return true;
 }
 
+// Views out of sight keep what came for them until they are shown, as during a session:
+// pushing hours of frame log into a hidden view would hold up the window at the end.
 void LiveCommand::Disconnect() {
   session_->Stop();
-  views_.Flush(false);
+  views_.Flush(true);
 }
 
 void LiveCommand::UpdateIndicator() { emit IndicatorChanged(session_->StatusText()); }

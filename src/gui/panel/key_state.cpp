@@ -9,7 +9,7 @@
 namespace kestrova {
 
 namespace {
-constexpr int Slot(TrackedKey key) { return static_cast<int>(key); }
+constexpr std::size_t Slot(TrackedKey key) { return static_cast<std::size_t>(key); }
 }  // namespace
 
 KeyStateTracker::KeyStateTracker(QObject* parent) : QObject(parent) {
@@ -17,7 +17,7 @@ KeyStateTracker::KeyStateTracker(QObject* parent) : QObject(parent) {
 }
 
 std::int16_t KeyStateTracker::Query(TrackedKey key) {
-  const int k = Slot(key);
+  const std::size_t k = Slot(key);
   bool down = false;
   switch (key) {
     case TrackedKey::kShift:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <array>
 #include <cstdint>
 
 namespace kestrova {
@@ -32,7 +33,7 @@ class KeyStateTracker : public QObject, public KeyStateSource {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool pressedSinceQuery_[3] = {false, false, false};
+  std::array<bool, 3> pressedSinceQuery_{};  // by TrackedKey
 };
 
 }  // namespace kestrova
