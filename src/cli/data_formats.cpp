@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "export/plain_csv.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
 #include "text/number_text.h"
@@ -30,19 +31,6 @@ std::string ObcTimeUtc(int type, const TelemetryRecord& r) {
 }
 
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
-
-void AppendCsvField(std::string& out, std::string_view utf8) {
-  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += utf8;
-    return;
-  }
-  out += '"';
-  for (const char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 std::string ScaleText(FieldScale s) { return s == FieldScale::kTenth ? "0.1" : "1"; }
 

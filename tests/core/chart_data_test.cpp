@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/chart_csv.h"
+#include "export/plain_csv.h"
 #include "presentation/time_axis.h"
 #include "text/number_text.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "chart/telemetry_chart.h"
-#include "export/chart_csv.h"
+#include "export/plain_csv.h"
 #include "presentation/time_axis.h"
 #include "telemetry/parameter_catalogue.h"
 #include "text/number_text.h"

@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "chart/telemetry_chart.h"
-#include "export/chart_csv.h"
+#include "export/plain_csv.h"
 #include "telemetry/parameter_catalogue.h"
 #include "text/number_text.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "export/chart_csv.h"
+#include "export/plain_csv.h"
 
 #include <cmath>
 
@@ -7,9 +7,7 @@
 
 namespace kestrova {
 
-namespace {
-
-void AppendField(std::string& out, std::string_view utf8) {
+void AppendCsvField(std::string& out, std::string_view utf8) {
   if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += utf8;
     return;
@@ -22,17 +20,15 @@ void AppendField(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-}  // namespace
-
 std::string BuildChartCsv(std::span<const std::string> columns, std::span<const ChartCsvRow> rows) {
   std::string out = "time,record";
   for (const std::string& column : columns) {
     out += ',';
-    AppendField(out, column);
+    AppendCsvField(out, column);
   }
   out += "\r\n";
   for (const ChartCsvRow& row : rows) {
-    AppendField(out, row.time);
+    AppendCsvField(out, row.time);
     out += ',';
     out += std::to_string(row.record);
     for (std::size_t c = 0; c < columns.size(); ++c) {

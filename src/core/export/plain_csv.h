@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The data behind a chart as plain CSV for data tools: one line per record shown.
+// Plain RFC 4180 CSV for data tools: a field as it must be written, and the data behind a
+// chart, one line per record shown.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace kestrova {
+
+/// Appends `utf8` as one CSV field: as it is, or quoted (quotes doubled) when it holds a
+/// comma, a quote or a line end.
+void AppendCsvField(std::string& out, std::string_view utf8);
 
 /// One record of a chart: the time the chart places it at (UTF-8), its record number in the
 /// store, and the value of each series, nullopt where the series shows no point for it.
