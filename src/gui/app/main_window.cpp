@@ -405,6 +405,13 @@ void MainWindow::OnLiveStarting() {
     liveSummary_.push_back(summaryList_->item(summaryList_->count() - 1));
   }
   lastLiveRefresh_.invalidate();
+  // The chart shown goes on with the session's beacons; with none shown yet, the session
+  // starts on parameter 9, as a load ends on it.
+  if (!shownChart_) {
+    constexpr int kFirstShown = 9;
+    panel_->Selector(kFirstShown)->setChecked(true);
+    SelectParameter(kFirstShown);
+  }
 }
 
 void MainWindow::ShowLiveIndicator(const QString& text) {
