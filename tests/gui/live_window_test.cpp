@@ -102,6 +102,9 @@ class LiveWindowTest : public QObject {
              QString::number(w.State().Store(1).Records().back().Values[1]));
     QCOMPARE(w.Live()->Session().Counters().frames, 376u);  // data frames, not receive times
     QTRY_VERIFY2(LiveLabel(w).contains(", 376 frames, last "), qPrintable(LiveLabel(w)));
+    QCOMPARE(w.findChild<QLabel*>("liveIndicator")->toolTip(),
+             QString("This session: 376 frames, 307 beacons, 0 errors (0 failed connection "
+                     "attempts, 0 connections lost)"));
     const QStringList summary = [&] {
       QStringList lines;
       for (int i = SummaryList(w)->count() - 5; i < SummaryList(w)->count(); ++i)

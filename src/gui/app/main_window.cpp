@@ -422,6 +422,15 @@ void MainWindow::ShowLiveIndicator(const QString& text) {
     statusBar()->setSizeGripEnabled(true);
   }
   liveIndicator_->setText(text);
+  const LiveCounters& c = live_->Session().Counters();
+  liveIndicator_->setToolTip(
+      tr("This session: %1 frames, %2 beacons, %3 errors (%4 failed connection attempts, %5 "
+         "connections lost)")
+          .arg(c.frames)
+          .arg(c.beacons)
+          .arg(c.Errors())
+          .arg(c.failedAttempts)
+          .arg(c.lostConnections));
   disconnectAction_->setEnabled(live_->Active());
 }
 
