@@ -189,8 +189,10 @@ void KissReader::EndRun() {
 // Counts a frame, shows it to a sink that wants frames and copies it to the buffer: the
 // command byte and the data bytes but the last (the frame's last byte is not copied).
 // Returns its command byte; a frame of the command byte alone leaves the buffer's as it was.
-std::uint8_t KissReader::TakeFrame(const std::uint8_t* frame, std::size_t kept,
-                                   std::uint64_t total) {
+// Inlined: it is on the path of every frame, and ProcessFrame is its caller there.
+[[gnu::always_inline]] inline std::uint8_t KissReader::TakeFrame(const std::uint8_t* frame,
+                                                                 std::size_t kept,
+                                                                 std::uint64_t total) {
   ++counts_.frames;
   if (wantsFrames_) sink_->OnFrame({frame, kept}, total);
   const std::size_t toBuffer = std::min<std::uint64_t>(total - 1, kFrameBufferSize);
