@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "kiss/kiss_writer.h"
+#include "telemetry/field_decoders.h"
+#include "text/number_text.h"
 
 namespace kestrova {
 
@@ -34,35 +36,6 @@ struct HexValues {
 };
 constexpr HexValues kHex;
 
-bool IsLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(std::int64_t year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 // Reads exactly `n` decimal digits at `at`; -1 when one is missing.
 int Digits(std::string_view s, std::size_t at, std::size_t n) {
   if (at + n > s.size()) return -1;
@@ -81,31 +54,23 @@ void PutDigits(char* out, std::int64_t v, int n) {
   }
 }
 
-// The 19 characters of "YYYY-MM-DD HH:MM:SS" for a time within the years 1 to 9999.
+// The 19 characters of "YYYY-MM-DD HH:MM:SS" for a time within the years 1 to 9999 (which
+// ParseArchiveTime guarantees), written in place: this runs once per frame replayed.
 void TimeText(std::int64_t microseconds, char* out) {
   std::int64_t seconds = microseconds / kMicrosPerSecond;
   if (microseconds % kMicrosPerSecond < 0) --seconds;
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  std::int64_t year = 0;
-  int month = 0;
-  int day = 0;
-  CivilFromDays(days, year, month, day);
-  PutDigits(out, year, 4);
+  const DateTime t = UnixTimeToDate(static_cast<double>(seconds)).value_or(DateTime{});
+  PutDigits(out, t.year, 4);
   out[4] = '-';
-  PutDigits(out + 5, month, 2);
+  PutDigits(out + 5, t.month, 2);
   out[7] = '-';
-  PutDigits(out + 8, day, 2);
+  PutDigits(out + 8, t.day, 2);
   out[10] = ' ';
-  PutDigits(out + 11, rest / 3600, 2);
+  PutDigits(out + 11, t.hour, 2);
   out[13] = ':';
-  PutDigits(out + 14, rest / 60 % 60, 2);
+  PutDigits(out + 14, t.minute, 2);
   out[16] = ':';
-  PutDigits(out + 17, rest % 60, 2);
+  PutDigits(out + 17, t.second, 2);
 }
 
 // Hex digits to bytes; false when a digit is not hex or the count is odd.
@@ -125,19 +90,15 @@ bool DecodeHexText(std::string_view hex, std::vector<std::uint8_t>& out) {
 }  // namespace
 
 std::optional<std::int64_t> ParseArchiveTime(std::string_view s) {
-  const int year = Digits(s, 0, 4);
-  const int month = Digits(s, 5, 2);
-  const int day = Digits(s, 8, 2);
-  const int hour = Digits(s, 11, 2);
-  const int minute = Digits(s, 14, 2);
-  const int second = Digits(s, 17, 2);
-  if (year < 1 || month < 1 || day < 1 || hour < 0 || minute < 0 || second < 0) return {};
-  if (s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return {};
-  if (s[10] != ' ' && s[10] != 'T' && s[10] != 't') return {};
-  if (month > 12 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 59) {
-    return {};
-  }
-  std::size_t at = 19;
+  // The date and time as the receive-time text has them; ISO's "T" is read as the blank.
+  constexpr std::size_t kDateTime = 19;
+  if (s.size() < kDateTime) return {};
+  char dateTime[kDateTime];
+  std::copy_n(s.data(), kDateTime, dateTime);
+  if (dateTime[10] == 'T' || dateTime[10] == 't') dateTime[10] = ' ';
+  const std::optional<std::int64_t> whole = ParseDateTimeText({dateTime, kDateTime});
+  if (!whole) return {};
+  std::size_t at = kDateTime;
   std::int64_t micros = 0;
   if (at < s.size() && (s[at] == '.' || s[at] == ',')) {
     ++at;
@@ -170,8 +131,7 @@ std::optional<std::int64_t> ParseArchiveTime(std::string_view s) {
     }
   }
   if (at != s.size()) return {};
-  const std::int64_t seconds =
-      DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+  const std::int64_t seconds = *whole - offset;
   if (seconds < kFirstSecond || seconds > kLastSecond) return {};
   return seconds * kMicrosPerSecond + micros;
 }

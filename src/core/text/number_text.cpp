@@ -321,7 +321,9 @@ std::optional<std::int64_t> ParseDateTimeText(std::string_view text) {
   const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
                             day{static_cast<unsigned>(number(8, 2))}};
   const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  if (!date.ok() || date.year() < year{1} || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
   const auto days = sys_days{date}.time_since_epoch().count();
   return std::int64_t{days} * 86400 + hour * 3600 + minute * 60 + second;
 }
