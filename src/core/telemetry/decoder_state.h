@@ -23,6 +23,11 @@ struct DecoderState {
   void ResetCounts() {
     for (RecordStore& s : stores) s.Reset();
   }
+  /// Empties all five stores, counts and slots: a new load or live session starts from
+  /// nothing. Buffer and receive time stay.
+  void ClearStores() {
+    for (RecordStore& s : stores) s.Clear();
+  }
   /// Rolling mode on or off for all five stores (see RecordStore::SetRolling).
   void SetRolling(bool rolling) {
     for (RecordStore& s : stores) s.SetRolling(rolling);

@@ -118,7 +118,8 @@ class MainWindow : public QMainWindow, private ExportSource {
   void OnBrowserMoved(int position);
   void OnFileRead();
   void UpdateCounter();
-  void UpdateHeader(const RecordStore& store, int n);
+  int HeaderType() const;
+  void UpdateHeader(int n);
   void Exit();
   // A Ctrl-click adds `index` to the chart shown when it can; false when the chart must
   // start over.
@@ -143,6 +144,7 @@ class MainWindow : public QMainWindow, private ExportSource {
 
   Workspace workspace_;
   int selectedParameter_ = 0;
+  bool parameterSelected_ = false;  // since start-up
   QString imagePath_;
 
   std::unique_ptr<KeyStateTracker> tracker_;

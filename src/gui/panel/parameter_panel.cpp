@@ -114,9 +114,15 @@ void ParameterPanel::MarkSelection(int index) {
 
 void ParameterPanel::ShowValues(const DecoderState& state, int slot, char decimalSeparator) {
   for (int i = 0; i < kParameterCount; ++i) {
-    const TelemetryRecord* record = state.Store(GroupOf(i)).Slot(slot);
+    const RecordStore& store = state.Store(GroupOf(i));
+    const TelemetryRecord* record = store.Slot(slot);
     if (!record) continue;
     QLineEdit* box = valueBoxes_[i];
+    if (slot > store.StoredCount()) {  // no such record of this type: nothing to show
+      box->clear();
+      box->setToolTip({});
+      continue;
+    }
     box->setText(QString::fromLatin1(FormatValue(i, record->Values[i], decimalSeparator)));
     box->setCursorPosition(0);  // a text wider than the box shows its beginning
     box->setToolTip(box->text());

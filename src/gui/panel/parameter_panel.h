@@ -37,7 +37,8 @@ class ParameterPanel : public QObject {
   QStringList ValueTexts() const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
-  /// Value box i shows Values(i) of slot `slot` of its group's store, in its format.
+  /// Value box i shows Values(i) of slot `slot` of its group's store, in its format; empty
+  /// when that store holds fewer records. Slots beyond a store's capacity change nothing.
   void ShowValues(const DecoderState& state, int slot, char decimalSeparator);
 
  signals:
