@@ -202,9 +202,9 @@ class LiveWindowTest : public QObject {
     LiveFixture p;
     MainWindow& w = p.w();
     QVERIFY(p.Connect());
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QVERIFY2(QFileInfo(w.CurrentInputPath()).fileName().startsWith("live-") &&
-                 w.CurrentInputPath().startsWith(QDir::toNativeSeparators(documents)),
+    // In a folder that exists: the documents folder where there is one, else the home folder.
+    const QFileInfo proposed(w.CurrentInputPath());
+    QVERIFY2(proposed.fileName().startsWith("live-") && proposed.dir().exists(),
              qPrintable(w.CurrentInputPath()));
     w.Live()->Disconnect();
 

@@ -230,7 +230,8 @@ class WindowAnalysisTest : public QObject {
   }
 
   // Ctrl-clicks add parameters of the chart's beacon type (four at most, two units at most),
-  // the selection itself runs as on any click, and a plain click starts over.
+  // a parameter added is selected as on any click, one refused is not, and a plain click
+  // starts over.
   void ctrlClickOverlays() {
     WindowFixture f;
     MainWindow& w = *f.window;
@@ -250,17 +251,23 @@ class WindowAnalysisTest : public QObject {
     QCOMPARE(Shown(w), (std::vector<int>{kTempA, kTempB, kFreeMemory}));
     QCOMPARE(Chart(w)->chart()->axes(Qt::Vertical).size(), 2);
 
+    // A refused parameter changes nothing but the status line.
     Panel(w)->Selector(kMagX)->click();  // no unit: a third one
     QCOMPARE(Shown(w), (std::vector<int>{kTempA, kTempB, kFreeMemory}));
     QVERIFY2(StatusLine(w)->text().contains("Magnetic Field X is not added"),
              qPrintable(StatusLine(w)->text()));
-    QCOMPARE(w.SelectedParameter(), kMagX);  // selected all the same
+    QCOMPARE(w.SelectedParameter(), kFreeMemory);
+    QVERIFY(Panel(w)->Selector(kFreeMemory)->isChecked());
+    QVERIFY(!Panel(w)->Selector(kMagX)->isChecked());
+    QCOMPARE(ChartFrame(w)->title(), QString("OBC Free Memory (B)"));
 
     Panel(w)->Selector(kFreeBuffer)->click();
     QCOMPARE(Shown(w), (std::vector<int>{kTempA, kTempB, kFreeMemory, kFreeBuffer}));
     Panel(w)->Selector(kUptime)->click();
     QCOMPARE(Shown(w).size(), std::size_t(4));
     QCOMPARE(StatusLine(w)->text(), QString("a chart shows at most 4 parameters"));
+    QCOMPARE(w.SelectedParameter(), kFreeBuffer);
+    QVERIFY(Panel(w)->Selector(kFreeBuffer)->isChecked());
 
     // "B" redraws the overlay in the other style.
     QTest::mouseClick(BarChartBox(w), Qt::LeftButton);

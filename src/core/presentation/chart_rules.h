@@ -4,9 +4,22 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace kestrova {
+
+/// What a chart draws: one parameter, an X/Y/Z triple, or parameters laid over each other.
+enum class ChartKind { kTrend, kTriad, kOverlay };
+
+/// The parameter a load or a live session shows and charts first.
+inline constexpr int kFirstShownParameter = 9;
+
+/// What a chart showing `shown` does with one more parameter `index` asked for as an overlay:
+/// takes it, has it already, is full (`maxSeries`), has both value axes in use by other units,
+/// or cannot take it at all (another beacon type; nothing shown), so that it starts anew.
+enum class OverlayVerdict { kAdd, kAlreadyShown, kFull, kNoAxisForUnit, kNewChart };
+OverlayVerdict JudgeOverlay(std::span<const int> shown, int index, int maxSeries);
 
 /// Rows up to which the category axis spaces its labels by itself, and the divisor of the
 /// row count that gives the spacing beyond: R / 50 for the trend chart, R / 40 for the

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the parameter tabs, the chart frame, the record browser, the raw-frame
-// views, the values panel and the menus. It owns the workspace and wires the commands to what
-// it shows. It opens at the size of its twip layout and grows with the chart frame.
+// views, the values panel and the menus. It owns the workspace, builds the window and wires
+// the parts that do the work: the commands, the chart controller, the live follower.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
-#include <array>
 #include <memory>
-#include <optional>
-#include <vector>
 
+#include "app/client_layout.h"
+#include "app/startup_settings.h"
+#include "app/window_settings.h"
 #include "chart/telemetry_chart.h"
 #include "commands/export_commands.h"
 #include "commands/workspace.h"
@@ -26,7 +24,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QListWidgetItem;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
@@ -36,20 +34,14 @@ namespace kestrova {
 
 class AboutWindow;
 class ChartCommands;
+class ChartController;
 class LiveCommand;
+class LiveFollower;
 class LoadCommand;
 class ParameterPanel;
+class RecordHeader;
 class ValuesTable;
 class ViewFeed;
-
-/// Settings read at start-up.
-struct StartupSettings {
-  QString imagePath;  // folder prefix of screenshot files, with its trailing separator
-  bool screenshotVisible = true;
-};
-
-/// Where the program looks for conf.ini and puts screenshots by default.
-StartupSettings ReadStartupSettings(const QString& programFolder);
 
 class MainWindow : public QMainWindow, private ExportSource {
   Q_OBJECT
@@ -83,12 +75,14 @@ class MainWindow : public QMainWindow, private ExportSource {
   LiveCommand* Live() const { return live_; }
   ValuesTable* Values() const { return values_; }
 
-  /// Where the window keeps its size, place and panels, and the servers used last, from one
-  /// run to the next; empty (as at start): nowhere.
+  /// Where the window keeps its size, place, panels, recent files and the servers used last
+  /// from one run to the next; empty (as at start): nowhere.
   void SetWindowStateFile(const QString& path);
   /// Takes size, place and panels from that file; false when it holds none.
   bool RestoreWindowState();
   void SaveWindowState();
+  /// Fits the window to the screen it opens on, at most at its layout's size, centred.
+  void FitToScreen();
 
   /// Status line text.
   void SetStatus(const QString& text);
@@ -102,41 +96,26 @@ class MainWindow : public QMainWindow, private ExportSource {
 
  private:
   QWidget* BuildClientArea();
-  void LayOutClientArea(QSize size);
-  void BuildValuesDock();
   void BuildTabs(QWidget* client);
-  void BuildHeader(QWidget* client);
   void BuildChartFrame(QWidget* client);
   void BuildStatusRow(QWidget* client);
+  void BuildValuesDock();
   void BuildCommands();
   void BuildLiveCommand();
+  void BuildFileMenu();
+  void BuildOtherMenus();
+  void FillRecentMenu();
+  void ResetPanel();
+  void SelectFirstShown();
   void OnLiveStarting();
+  void OnLiveRefreshed(int record);
   void ShowLiveIndicator(const QString& text);
-  void ScheduleLiveRefresh();
-  void RefreshLive();
-  void BuildMenus();
   void OnBrowserMoved(int position);
-  void OnFileRead();
   void UpdateCounter();
   int HeaderType() const;
-  void UpdateHeader(int n);
-  void Exit();
-  // A Ctrl-click adds `index` to the chart shown when it can; false when the chart must
-  // start over.
-  bool AddToChart(int index);
-  void OnBarChartBoxClicked();
   void OnChartDrawn();
-
-  enum class ChartKind { kTrend, kTriad, kOverlay };
-  struct ChartRequest {
-    int type;
-    ChartKind kind;
-    std::vector<int> indexes;
-  };
-  // During a load the chart is redrawn at most every kChartPeriodMs; the last request of
-  // the load is drawn when it ends.
-  void RequestChart(ChartRequest request);
-  void DrawPendingChart();
+  void KeepOnScreen();
+  void Exit();
 
   // ExportSource
   QStringList PanelValueTexts() const override;
@@ -146,17 +125,15 @@ class MainWindow : public QMainWindow, private ExportSource {
   int selectedParameter_ = 0;
   bool parameterSelected_ = false;  // since start-up
   QString imagePath_;
+  WindowSettings settings_;
+  ClientLayout layout_;
 
   std::unique_ptr<KeyStateTracker> tracker_;
   KeyStateSource* keys_ = nullptr;
 
   QTabWidget* tabs_ = nullptr;
   ParameterPanel* panel_ = nullptr;
-  QLabel* timeSpanLabel_ = nullptr;
-  QLabel* swVersionLabel_ = nullptr;
-  QLabel* spacecraftLabel_ = nullptr;
-  QLabel* obcTimeLabel_ = nullptr;
-  QLabel* rxTimeLabel_ = nullptr;
+  std::unique_ptr<RecordHeader> header_;
   QGroupBox* chartFrame_ = nullptr;
   TelemetryChart* chart_ = nullptr;
   QCheckBox* barChartBox_ = nullptr;
@@ -167,28 +144,18 @@ class MainWindow : public QMainWindow, private ExportSource {
   QLineEdit* statusLine_ = nullptr;
   QLineEdit* recordCounter_ = nullptr;
   QScrollBar* recordBrowser_ = nullptr;
-  QPlainTextEdit* payloadHexView_ = nullptr;
-  QPlainTextEdit* frameLogView_ = nullptr;
-  QPlainTextEdit* payloadTextView_ = nullptr;
-  QPlainTextEdit* lumePayloadView_ = nullptr;
   QListWidget* summaryList_ = nullptr;
   std::unique_ptr<ViewFeed> views_;
   LoadCommand* loader_ = nullptr;
   ExportCommands* exports_ = nullptr;
   ChartCommands* chartCommands_ = nullptr;
+  ChartController* charts_ = nullptr;
   LiveCommand* live_ = nullptr;
+  LiveFollower* follower_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QLabel* liveIndicator_ = nullptr;  // in the status bar, from the first session on
-  QTimer liveRefreshTimer_;
-  QElapsedTimer lastLiveRefresh_;
-  std::array<std::int64_t, kBeaconTypeCount> liveDropped_{};  // per store, at the last refresh
-  std::vector<QListWidgetItem*> liveSummary_;                 // the session's summary lines
   QPointer<AboutWindow> about_;
-
-  std::optional<ChartRequest> pendingChart_;
-  std::optional<ChartRequest> shownChart_;  // the last one requested, drawn or pending
-  QString windowStateFile_;
-  QTimer chartTimer_;
 };
 
 }  // namespace kestrova

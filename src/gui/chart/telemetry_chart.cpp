@@ -205,7 +205,7 @@ void TelemetryChart::DrawTrendChart(std::span<const TelemetryRecord> records, in
   const int indexes[] = {index};
   Draw(records, indexes,
        CategorySpacing(std::ssize(records), kTrendAutomaticRows, kTrendSpacingDivisor),
-       Kind::kTrend);
+       ChartKind::kTrend);
 }
 
 void TelemetryChart::DrawTriadChart(std::span<const TelemetryRecord> records, int first, int second,
@@ -214,7 +214,7 @@ void TelemetryChart::DrawTriadChart(std::span<const TelemetryRecord> records, in
   const int indexes[] = {first, second, third};
   Draw(records, indexes,
        CategorySpacing(std::ssize(records), kTriadAutomaticRows, kTriadSpacingDivisor),
-       Kind::kTriad);
+       ChartKind::kTriad);
 }
 
 void TelemetryChart::DrawOverlayChart(std::span<const TelemetryRecord> records,
@@ -223,11 +223,11 @@ void TelemetryChart::DrawOverlayChart(std::span<const TelemetryRecord> records,
   bars_ = bars;
   Draw(records, indexes.first(std::min<std::size_t>(indexes.size(), kMaxSeries)),
        CategorySpacing(std::ssize(records), kTrendAutomaticRows, kTrendSpacingDivisor),
-       indexes.size() == 1 ? Kind::kTrend : Kind::kOverlay);
+       indexes.size() == 1 ? ChartKind::kTrend : ChartKind::kOverlay);
 }
 
 std::optional<QColor> TelemetryChart::ColourOf(std::size_t series) const {
-  if (kind_ == Kind::kTriad) return series < fill_.size() ? fill_[series] : std::nullopt;
+  if (kind_ == ChartKind::kTriad) return series < fill_.size() ? fill_[series] : std::nullopt;
   if (series == 0) return fill_[0];
   return QColor::fromRgb(kOverlayColours[(series - 1) % kOverlayColours.size()]);
 }
@@ -475,8 +475,8 @@ void TelemetryChart::AddTimeSeries(std::array<ValueRange, 2>& ranges) {
 }
 
 void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<const int> indexes,
-                          std::optional<std::int64_t> spacing, Kind kind) {
-  Identity identity{timeAxis_, kind == Kind::kTriad, {indexes.begin(), indexes.end()}};
+                          std::optional<std::int64_t> spacing, ChartKind kind) {
+  Identity identity{timeAxis_, kind == ChartKind::kTriad, {indexes.begin(), indexes.end()}};
   if (!identity_ || !(*identity_ == identity)) zoom_.reset();
   identity_ = std::move(identity);
   kind_ = kind;

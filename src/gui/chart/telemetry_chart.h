@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/chart_rules.h"
 #include "telemetry/telemetry_record.h"
 
 class QAbstractSeries;
@@ -170,7 +171,6 @@ class TelemetryChart : public QChartView {
   bool viewportEvent(QEvent* event) override;
 
  private:
-  enum class Kind { kTrend, kTriad, kOverlay };
   struct Identity {
     TimeAxis axis;
     bool triad;
@@ -179,7 +179,7 @@ class TelemetryChart : public QChartView {
   };
 
   void Draw(std::span<const TelemetryRecord> records, std::span<const int> indexes,
-            std::optional<std::int64_t> spacing, Kind kind);
+            std::optional<std::int64_t> spacing, ChartKind kind);
   void BuildRows(std::span<const TelemetryRecord> records, std::span<const int> indexes);
   void BuildPlotted(std::span<const int> indexes);
   std::optional<QColor> ColourOf(std::size_t series) const;
@@ -205,7 +205,7 @@ class TelemetryChart : public QChartView {
   std::array<std::optional<QColor>, 3> fill_;
   TimeAxis timeAxis_ = TimeAxis::kRecords;
   TimeAxis drawnAxis_ = TimeAxis::kRecords;
-  Kind kind_ = Kind::kTrend;
+  ChartKind kind_ = ChartKind::kTrend;
   std::optional<Identity> identity_;
   char decimalSeparator_ = '.';
   int legendReserve_ = 0;

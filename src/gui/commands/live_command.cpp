@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,9 +28,11 @@ namespace {
 constexpr int kIndicatorPeriodMs = 1000;
 constexpr const char* kHistoryKey = "live/servers";
 
+// The documents folder where there is one; many a system has none, and a recording proposed
+// there could not be opened.
 QString DocumentsFolder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return documents.isEmpty() ? QDir::homePath() : documents;
+  return documents.isEmpty() || !QFileInfo(documents).isDir() ? QDir::homePath() : documents;
 }
 
 // live-YYYYMMDD-HHMMSS in the documents folder: a name for what a session brings when no
@@ -94,8 +97,15 @@ ConnectDialog::ConnectDialog(QWidget* parent, const QStringList& history,
   form->addRow(serverLabel, server_);
   form->addRow(record_);
   form->addRow(recordRow);
+  problem_ = new QLabel(this);
+  problem_->setObjectName("liveProblem");
+  problem_->setWordWrap(true);
+  QPalette red = problem_->palette();
+  red.setColor(QPalette::WindowText, QColor(176, 0, 0));
+  problem_->setPalette(red);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
+  layout->addWidget(problem_);
   layout->addWidget(buttons);
 
   connect(server_, &QComboBox::editTextChanged, this, &ConnectDialog::Validate);
@@ -115,7 +125,22 @@ std::optional<LiveRequest> ConnectDialog::Request() const {
   return request;
 }
 
-void ConnectDialog::Validate() { ok_->setEnabled(Request().has_value()); }
+// Connect stays greyed out while the request is incomplete; the line under the form says why.
+void ConnectDialog::Validate() {
+  QString problem;
+  const QString address = server_->currentText().trimmed();
+  if (address.isEmpty()) {
+    problem = tr("Enter the server as HOST:PORT.");
+  } else if (const TcpSourceResult parsed = ParseTcpSource(("tcp://" + address).toStdString());
+             !parsed.source) {
+    problem = QString::fromStdString(parsed.error);
+  } else if (record_->isChecked() && recordPath_->text().trimmed().isEmpty()) {
+    problem = tr("Choose the file to record to.");
+  }
+  problem_->setText(problem);
+  problem_->setVisible(!problem.isEmpty());
+  ok_->setEnabled(problem.isEmpty());
+}
 
 std::optional<LiveRequest> ChooseKissServer(QWidget* parent, const QStringList& history,
                                             const QString& proposedRecording) {
@@ -139,9 +164,12 @@ LiveCommand::LiveCommand(Workspace& workspace, ViewFeed& views, QWidget* dialogP
   connect(session_, &LiveSession::ended, this, [this] {
     indicatorTimer_.stop();
     UpdateIndicator();
-    if (session_->State() == LiveState::kFailed) {
-      emit StatusChanged(session_->StatusText());
-    }
+    // The status line tells that the session is over; the indicator beside it says why.
+    const LiveCounters& c = session_->Counters();
+    emit StatusChanged(
+        session_->State() == LiveState::kFailed && c.frames == 0
+            ? tr("Could not read %1").arg(address_)
+            : tr("Disconnected from %1 after %2 frames").arg(address_).arg(c.frames));
     emit Ended();
   });
 }
@@ -185,27 +213,42 @@ QString LiveCommand::NameForExports(const LiveRequest& request) const {
   return QDir::toNativeSeparators(LiveName());
 }
 
+// The window is emptied only once the session has started: one that cannot start (a
+// recording file that cannot be opened) leaves everything as it was. No frame is read before
+// the event loop runs again, so the stores are empty when the first one comes.
 bool LiveCommand::ConnectTo(const LiveRequest& request) {
   session_->Stop();
-  emit Resetting();
-  workspace_.state.ClearStores();
   LiveOptions options;
   options.recordPath = request.recordPath;
   const QString host = QString::fromStdString(request.server.host);
   if (!session_->Start(host, request.server.port, options)) {
-    emit StatusChanged(session_->StatusText());
+    emit StatusChanged(tr("Not connected: %1").arg(session_->StatusText()));
     UpdateIndicator();
     return false;
   }
+  emit Resetting();
+  workspace_.state.ClearStores();
   RememberServer(QString::fromStdString(HostPortText(request.server.host, request.server.port)));
   workspace_.currentInputPath = NameForExports(request);
+  address_ = QString::fromStdString(session_->Status().address);
   emit StatusChanged(request.recordPath.isEmpty()
-                         ? tr("Reading %1").arg(session_->Status().address.c_str())
-                         : tr("Reading %1, recording to %2")
-                               .arg(session_->Status().address.c_str(), request.recordPath));
+                         ? tr("Reading %1").arg(address_)
+                         : tr("Reading %1, recording to %2").arg(address_, request.recordPath));
+  if (!request.recordPath.isEmpty()) emit Recording(request.recordPath);
   indicatorTimer_.start();
   UpdateIndicator();
   return true;
+}
+
+QString LiveCommand::CountersText() const {
+  const LiveCounters& c = session_->Counters();
+  return tr("This session: %1 frames, %2 beacons, %3 errors (%4 failed connection attempts, %5 "
+            "connections lost)")
+      .arg(c.frames)
+      .arg(c.beacons)
+      .arg(c.Errors())
+      .arg(c.failedAttempts)
+      .arg(c.lostConnections);
 }
 
 // Views out of sight keep what came for them until they are shown, as during a session:

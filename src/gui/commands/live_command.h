@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -51,6 +52,7 @@ class ConnectDialog : public QDialog {
   QComboBox* server_;
   QCheckBox* record_;
   QLineEdit* recordPath_;
+  QLabel* problem_;
   QPushButton* browse_;
   QPushButton* ok_;
 };
@@ -84,7 +86,8 @@ class LiveCommand : public QObject {
   const LiveSession& Session() const { return *session_; }
   LiveSession& Session() { return *session_; }
   bool Active() const;
-  const QStringList& History() const { return history_; }
+  /// The session's counts, as the indicator's tooltip gives them.
+  QString CountersText() const;
 
   /// The menu command: asks for a server, then starts a session.
   void Connect();
@@ -99,6 +102,8 @@ class LiveCommand : public QObject {
   void StatusChanged(const QString& text);
   /// The indicator's text: the address, the state, frames and the last one's age.
   void IndicatorChanged(const QString& text);
+  /// A session records what it receives to `path`.
+  void Recording(const QString& path);
   /// Frames arrived; the window refreshes what it shows (at a pace of its own).
   void FramesArrived();
   /// The session is over (the user disconnected, or the server could not be reached).
@@ -117,6 +122,7 @@ class LiveCommand : public QObject {
   std::function<QString()> refusal_;
   QString settingsFile_;
   QStringList history_;
+  QString address_;        // of the session started last
   QTimer indicatorTimer_;  // "last N s ago" moves on between frames
 };
 

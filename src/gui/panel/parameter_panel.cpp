@@ -101,6 +101,19 @@ QStringList ParameterPanel::ValueTexts() const {
   return texts;
 }
 
+QStringList ParameterPanel::TlmTexts(const DecoderState& state, int slot,
+                                     char decimalSeparator) const {
+  QStringList texts = ValueTexts();
+  for (int i = 0; i < kParameterCount; ++i) {
+    const RecordStore& store = state.Store(GroupOf(i));
+    if (slot <= store.StoredCount()) continue;
+    if (const TelemetryRecord* empty = store.Slot(slot)) {
+      texts[i] = QString::fromLatin1(FormatValue(i, empty->Values[i], decimalSeparator));
+    }
+  }
+  return texts;
+}
+
 void ParameterPanel::MarkSelection(int index) {
   // The group is exclusive; to unmark the others it must let go for a moment.
   group_->setExclusive(false);

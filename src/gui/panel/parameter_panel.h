@@ -35,6 +35,9 @@ class ParameterPanel : public QObject {
   void ClearValues();
   /// The texts of the 187 value boxes, in index order.
   QStringList ValueTexts() const;
+  /// The 187 texts of a TLM file of record `slot`: the value boxes' texts, and for a type
+  /// without that record the values of its empty slot, as kestrova-cli writes them.
+  QStringList TlmTexts(const DecoderState& state, int slot, char decimalSeparator) const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
   /// Value box i shows Values(i) of slot `slot` of its group's store, in its format; empty

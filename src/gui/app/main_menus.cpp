@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's menus: what each entry does lives in the commands; here they are put
+// in their places, with their original object names and the usual shortcuts.
+#include <QAction>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/main_window.h"
+#include "commands/chart_commands.h"
+#include "commands/live_command.h"
+#include "commands/load_command.h"
+
+namespace kestrova {
+
+void MainWindow::BuildFileMenu() {
+  QMenu* file = menuBar()->addMenu("&File");
+  QAction* openAds = file->addAction("Open ADS File");
+  openAds->setObjectName("MnuOpenADS");
+  openAds->setVisible(false);
+  openAds->setEnabled(false);
+  QAction* open = file->addAction("&Open KISS File");
+  open->setObjectName("MenuFileOpen");
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, loader_, &LoadCommand::Run);
+  recentMenu_ = file->addMenu(tr("Open &Recent"));
+  recentMenu_->setObjectName("MenuFileRecent");
+  FillRecentMenu();
+  QAction* connectLive = file->addAction(tr("Connect to &KISS Server…"));
+  connectLive->setObjectName("ConnectKissServer");
+  connectLive->setShortcut(QKeySequence(tr("Ctrl+K")));
+  connect(connectLive, &QAction::triggered, live_, &LiveCommand::Connect);
+  disconnectAction_ = file->addAction(tr("&Disconnect"));
+  disconnectAction_->setObjectName("DisconnectKissServer");
+  disconnectAction_->setShortcut(QKeySequence(tr("Ctrl+Shift+K")));
+  disconnectAction_->setEnabled(false);
+  connect(disconnectAction_, &QAction::triggered, live_, &LiveCommand::Disconnect);
+  file->addSeparator();
+  QAction* saveChart = file->addAction(tr("Save Chart &As…"));
+  saveChart->setObjectName("SaveChartAs");
+  connect(saveChart, &QAction::triggered, chartCommands_, &ChartCommands::SaveChartAs);
+  QAction* copyChart = file->addAction(tr("Cop&y Chart"));
+  copyChart->setObjectName("CopyChart");
+  connect(copyChart, &QAction::triggered, chartCommands_, &ChartCommands::CopyChart);
+  QAction* chartData = file->addAction(tr("Export Chart &Data…"));
+  chartData->setObjectName("ExportChartData");
+  connect(chartData, &QAction::triggered, chartCommands_, &ChartCommands::ExportChartData);
+  file->addSeparator();
+  QAction* exit = file->addAction("E&xit");
+  exit->setObjectName("MenuFileExit");
+  connect(exit, &QAction::triggered, this, &MainWindow::Exit);
+
+  // The chart's own menu: what the File menu offers for it, and going back to the whole chart.
+  QAction* resetZoom = new QAction(tr("&Reset Zoom"), chart_);
+  resetZoom->setObjectName("ResetChartZoom");
+  connect(resetZoom, &QAction::triggered, chart_, &TelemetryChart::ResetZoom);
+  auto* separator = new QAction(chart_);
+  separator->setSeparator(true);
+  chart_->addActions({saveChart, copyChart, chartData, separator, resetZoom});
+  chart_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void MainWindow::BuildOtherMenus() {
+  QMenu* tlm = menuBar()->addMenu("&TLM File");
+  tlm->setObjectName("MnuSettings");
+  QAction* csv = tlm->addAction("Write &CSV File");
+  csv->setObjectName("WriteCSVFile");
+  connect(csv, &QAction::triggered, exports_, &ExportCommands::WriteCsvFile);
+  QAction* tlmFile = tlm->addAction("Write &TLM File");
+  tlmFile->setObjectName("WriteTLMFile");
+  connect(tlmFile, &QAction::triggered, exports_, &ExportCommands::WriteTlmFile);
+  tlm->addSeparator();
+  QAction* csvEach = tlm->addAction(tr("Write CSV of &Each Type"));
+  csvEach->setObjectName("WriteCSVEachType");
+  connect(csvEach, &QAction::triggered, exports_, &ExportCommands::WriteCsvOfEachType);
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->setObjectName("MnuView");
+  QAction* showValues = valuesDock_->toggleViewAction();
+  showValues->setText(tr("&Values"));
+  showValues->setObjectName("ViewValues");
+  view->addAction(showValues);
+
+  QAction* info = menuBar()->addAction("&Info");
+  info->setObjectName("MnuInfo");
+  connect(info, &QAction::triggered, this, &MainWindow::ShowAbout);
+}
+
+// The files opened last, newest first, numbered for the keyboard; each loads as if chosen.
+void MainWindow::FillRecentMenu() {
+  if (!recentMenu_) return;
+  recentMenu_->clear();
+  const QStringList recent = settings_.RecentFiles();
+  for (int i = 0; i < recent.size(); ++i) {
+    const QString& path = recent[i];
+    const QString number = i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("1&0 ");
+    QAction* entry = recentMenu_->addAction(number + QDir::toNativeSeparators(path));
+    entry->setToolTip(path);
+    connect(entry, &QAction::triggered, this, [this, path] { loader_->LoadPaths({path}); });
+  }
+  recentMenu_->setEnabled(!recent.isEmpty());
+}
+
+}  // namespace kestrova

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/window_settings.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSettings>
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+constexpr const char* kGeometryKey = "window/geometry";
+constexpr const char* kStateKey = "window/state";
+constexpr const char* kRecentKey = "files/recent";
+
+}  // namespace
+
+void FitOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  // The frame the window manager adds is known only once shown; until then, its usual room.
+  const QSize frame = window.frameGeometry().size() - window.geometry().size();
+  const QSize room = available.size() - (frame.isEmpty() ? QSize(0, 32) : frame);
+  window.resize(window.sizeHint().boundedTo(room).expandedTo(window.minimumSizeHint()));
+  window.move(available.center() - window.rect().center());
+}
+
+void MoveOntoScreen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (!screen || window.isMaximized() || window.isFullScreen()) return;
+  const QRect available = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  QPoint at = frame.topLeft();
+  at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - frame.width())));
+  at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - frame.height())));
+  if (at != frame.topLeft()) window.move(at);
+}
+
+bool WindowSettings::Restore(QMainWindow& window) const {
+  if (file_.isEmpty() || !QFileInfo::exists(file_)) return false;
+  QSettings settings(file_, QSettings::IniFormat);
+  // restoreGeometry moves a window whose screen is gone onto one that is there.
+  const bool placed = window.restoreGeometry(settings.value(kGeometryKey).toByteArray());
+  window.restoreState(settings.value(kStateKey).toByteArray());
+  return placed;
+}
+
+void WindowSettings::Save(const QMainWindow& window) const {
+  if (file_.isEmpty()) return;
+  QSettings settings(file_, QSettings::IniFormat);
+  settings.setValue(kGeometryKey, window.saveGeometry());
+  settings.setValue(kStateKey, window.saveState());
+}
+
+QStringList WindowSettings::RecentFiles() const {
+  if (file_.isEmpty()) return recentThisRun_;
+  return QSettings(file_, QSettings::IniFormat)
+      .value(kRecentKey)
+      .toStringList()
+      .mid(0, kRecentFiles);
+}
+
+void WindowSettings::AddRecentFiles(const QStringList& paths) {
+  QStringList recent = RecentFiles();
+  for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+    recent.removeAll(*it);
+    recent.prepend(*it);
+  }
+  recent = recent.mid(0, kRecentFiles);
+  if (file_.isEmpty()) {
+    recentThisRun_ = recent;
+    return;
+  }
+  QSettings(file_, QSettings::IniFormat).setValue(kRecentKey, recent);
+}
+
+}  // namespace kestrova
