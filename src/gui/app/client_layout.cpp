@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 #include "panel/parameter_panel.h"
@@ -57,15 +56,6 @@ constexpr std::array<LayoutPart, 18> kParts = {{
     {"HScroll1", kClient,     10920, 11520, 1215,  375,  kCorner},     // record browser
 }};
 // clang-format on
-
-constexpr std::size_t IndexOfPart(std::string_view name) {
-  for (std::size_t i = 0; i < kParts.size(); ++i) {
-    if (kParts[i].objectName == name) return i;
-  }
-  return kParts.size();
-}
-constexpr std::size_t kBarBox = IndexOfPart("Check1");
-static_assert(kBarBox < kParts.size());
 
 // The client area tells the window when its size changes, so that the parts follow.
 class ClientArea : public QWidget {
@@ -144,18 +134,11 @@ void ClientLayout::Attach(QWidget* client) {
   for (std::size_t i = 0; i < kParts.size(); ++i) {
     widgets_[i] = client->findChild<QWidget*>(kParts[i].objectName);
   }
-  timeAxisBox_ = client->findChild<QWidget*>("timeAxisBox");
 }
 
 void ClientLayout::Apply(QSize size) const {
   for (std::size_t i = 0; i < kParts.size(); ++i) {
     if (widgets_[i]) widgets_[i]->setGeometry(PartRect(kParts[i], size));
-  }
-  // The x-axis box stands left of the bar box, as wide as its longest choice.
-  if (const QWidget* bar = widgets_[kBarBox]; bar && timeAxisBox_) {
-    const QRect box = bar->geometry();
-    const int width = timeAxisBox_->sizeHint().width();
-    timeAxisBox_->setGeometry(box.left() - 4 - width, box.top() - 2, width, box.height() + 4);
   }
 }
 

@@ -51,8 +51,8 @@ const std::array<LayoutPart, 18>& ClientLayoutParts();
 /// The rectangle of `part` in a client area of `size`, in pixels of its parent.
 QRect PartRect(const LayoutPart& part, QSize size);
 
-/// Places every part of the table that `client` holds (found by object name once) and the
-/// x-axis box beside the bar box; call again on every resize.
+/// Places every part of the table that `client` holds, found by object name once; call
+/// again on every resize.
 class ClientLayout {
  public:
   /// Looks the parts up under `client`; parts it does not hold are left out.
@@ -61,7 +61,6 @@ class ClientLayout {
 
  private:
   std::array<QWidget*, 18> widgets_{};
-  QWidget* timeAxisBox_ = nullptr;
 };
 
 }  // namespace kestrova

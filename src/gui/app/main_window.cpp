@@ -3,14 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +26,7 @@
 
 #include "app/about_window.h"
 #include "app/artwork.h"
+#include "chart/chart_area.h"
 #include "chart/chart_controller.h"
 #include "commands/chart_commands.h"
 #include "commands/live_command.h"
@@ -67,7 +65,7 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   setAcceptDrops(true);
   QWidget* client = BuildClientArea();
   BuildTabs(client);
-  BuildChartFrame(client);
+  BuildChartArea(client);
   BuildStatusRow(client);
   BuildCommands();
   BuildValuesDock();
@@ -130,34 +128,11 @@ void MainWindow::BuildTabs(QWidget* client) {
   });
 }
 
-void MainWindow::BuildChartFrame(QWidget* client) {
-  chartFrame_ = new QGroupBox(client);
-  chartFrame_->setObjectName("Frame1");
-  QFont bold = chartFrame_->font();
-  bold.setBold(true);
-  chartFrame_->setFont(bold);
-  chart_ = new TelemetryChart(chartFrame_);
-  chart_->setObjectName("MSChart1");
-  chart_->setFont(client->font());
-  barChartBox_ = new QCheckBox("B", chartFrame_);
-  barChartBox_->setObjectName("Check1");
-  barChartBox_->setFont(client->font());
-  barChartBox_->setChecked(true);
-
-  // Beside "B": what the x axis counts. Records in store order are the default.
-  timeAxisBox_ = new QComboBox(chartFrame_);
-  timeAxisBox_->setObjectName("timeAxisBox");
-  timeAxisBox_->addItems({tr("records"), tr("receive time"), tr("on-board time")});
-  timeAxisBox_->setFont(client->font());
-  timeAxisBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  timeAxisBox_->setToolTip(tr("x axis: one step per record, or the time of reception or on board"));
-  connect(timeAxisBox_, &QComboBox::currentIndexChanged, this,
-          [this](int choice) { SetTimeAxis(static_cast<TimeAxis>(choice)); });
-  connect(chart_, &TelemetryChart::Drawn, this, &MainWindow::OnChartDrawn);
-
-  charts_ = new ChartController(*chart_, workspace_.state, this);
-  charts_->SetBarsSource([this] { return barChartBox_->isChecked(); });
-  connect(barChartBox_, &QCheckBox::clicked, this,
+void MainWindow::BuildChartArea(QWidget* client) {
+  chartFrame_ = new ChartArea(client, workspace_.state);
+  chart_ = chartFrame_->Chart();
+  charts_ = chartFrame_->Controller();
+  connect(chartFrame_, &ChartArea::BarsClicked, this,
           [this] { charts_->BarsToggled(selectedParameter_); });
 }
 
@@ -300,11 +275,11 @@ QStringList MainWindow::PanelValueTexts() const {
 }
 
 QImage MainWindow::CaptureWindow() {
-  barChartBox_->hide();
+  chartFrame_->SetBoxesHidden(true);
   screenshotButton_->hide();
   QApplication::processEvents();
   const QImage picture = centralWidget()->grab().toImage();
-  barChartBox_->show();
+  chartFrame_->SetBoxesHidden(false);
   screenshotButton_->show();
   return picture;
 }
@@ -337,7 +312,7 @@ void MainWindow::SelectParameter(int index) {
 
   const QString caption = panel_->Selector(index)->text();
   const QString unit = panel_->UnitLabel(index)->text();
-  chartFrame_->setTitle(unit.isEmpty() ? caption : caption + " (" + unit + ")");
+  chartFrame_->ShowCaption(caption, unit);
 
   panel_->MarkSelection(index);
 
@@ -363,26 +338,7 @@ void MainWindow::SelectParameter(int index) {
 
 void MainWindow::RedrawChart() { charts_->Redraw(); }
 
-void MainWindow::SetTimeAxis(TimeAxis axis) {
-  if (timeAxisBox_->currentIndex() != static_cast<int>(axis)) {
-    timeAxisBox_->setCurrentIndex(static_cast<int>(axis));
-  }
-  if (chart_->timeAxis() == axis) return;
-  chart_->SetTimeAxis(axis);
-  RedrawChart();
-}
-
-// Records whose time cannot be read stay off a time axis; the frame's tip says how many.
-void MainWindow::OnChartDrawn() {
-  const int skipped = chart_->SkippedRecords();
-  QString tip;
-  if (skipped == 1) {
-    tip = tr("1 record left out: no receive time of the form YYYY-MM-DD HH:MM:SS");
-  } else if (skipped > 1) {
-    tip = tr("%1 records left out: no receive time of the form YYYY-MM-DD HH:MM:SS").arg(skipped);
-  }
-  chartFrame_->setToolTip(tip);
-}
+void MainWindow::SetTimeAxis(TimeAxis axis) { chartFrame_->SetTimeAxis(axis); }
 
 void MainWindow::OnBrowserMoved(int position) {
   UpdateCounter();

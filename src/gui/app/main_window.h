@@ -17,10 +17,7 @@
 #include "commands/workspace.h"
 #include "panel/key_state.h"
 
-class QCheckBox;
-class QComboBox;
 class QDockWidget;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -35,6 +32,7 @@ namespace kestrova {
 class AboutWindow;
 class ChartCommands;
 class ChartController;
+class ChartArea;
 class LiveCommand;
 class LiveFollower;
 class LoadCommand;
@@ -97,7 +95,7 @@ class MainWindow : public QMainWindow, private ExportSource {
  private:
   QWidget* BuildClientArea();
   void BuildTabs(QWidget* client);
-  void BuildChartFrame(QWidget* client);
+  void BuildChartArea(QWidget* client);
   void BuildStatusRow(QWidget* client);
   void BuildValuesDock();
   void BuildCommands();
@@ -113,7 +111,6 @@ class MainWindow : public QMainWindow, private ExportSource {
   void OnBrowserMoved(int position);
   void UpdateCounter();
   int HeaderType() const;
-  void OnChartDrawn();
   void KeepOnScreen();
   void Exit();
 
@@ -134,10 +131,8 @@ class MainWindow : public QMainWindow, private ExportSource {
   QTabWidget* tabs_ = nullptr;
   ParameterPanel* panel_ = nullptr;
   std::unique_ptr<RecordHeader> header_;
-  QGroupBox* chartFrame_ = nullptr;
+  ChartArea* chartFrame_ = nullptr;
   TelemetryChart* chart_ = nullptr;
-  QCheckBox* barChartBox_ = nullptr;
-  QComboBox* timeAxisBox_ = nullptr;
   QDockWidget* valuesDock_ = nullptr;
   ValuesTable* values_ = nullptr;
   QPushButton* screenshotButton_ = nullptr;
