@@ -30,7 +30,10 @@ std::string PlainCsvHeader(int type);
 void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& record);
 
 /// The catalogue, one line per parameter: index, key, caption, unit, beacon type and the
-/// offset, decoder and scale of the field that fills it.
+/// offset, decoder and scale of the field that fills it. A field whose offset depends on
+/// the beacon's length (the two after AISTECHSAT-2's shorter type-1 version field) shows
+/// it: a "*" and a note after the table, "offset_by_length" in JSON, the other offset in
+/// Markdown.
 enum class ListingForm { kTable, kJsonLines, kMarkdown };
 std::string ParameterListing(ListingForm form);
 

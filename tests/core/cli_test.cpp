@@ -398,9 +398,17 @@ TEST_F(Cli, Parameters) {
   const Outcome table = RunCommand({"parameters"});
   EXPECT_EQ(table.code, 0);
   const std::vector<std::string> rows = test::SplitLf(table.out);
-  ASSERT_EQ(rows.size(), 1u + 187u + 1u);
+  ASSERT_EQ(rows.size(), 1u + 187u + 2u);  // and a note on the fields that move
   EXPECT_TRUE(StartsWith(rows[1], "0     obc_boot_cause ")) << rows[1];
   EXPECT_NE(rows[1 + 6].find("obc_temp_a"), std::string::npos);
+  for (std::size_t i = 0; i < 187; ++i) {
+    EXPECT_EQ(rows[1 + i].find('*') != std::string::npos, i == 26 || i == 27) << rows[1 + i];
+  }
+  EXPECT_NE(rows[1 + 26].find(" 153*  "), std::string::npos) << rows[1 + 26];
+  EXPECT_NE(rows[1 + 27].find(" 154*  "), std::string::npos) << rows[1 + 27];
+  EXPECT_EQ(rows[188],
+            "* 5 bytes earlier in AISTECHSAT-2's 157-byte type-1 beacon, whose version field is "
+            "27 bytes");
 
   const Outcome lines = RunCommand({"parameters", "--json"});
   EXPECT_EQ(lines.code, 0);
@@ -423,7 +431,12 @@ TEST_F(Cli, Parameters) {
       {134, "adcs_gps_pos_x", "", 4, 56, "f32", 1},
       {146, "adcs_status_run", "", 4, 95, "s8", 1},
       {163, "temp_unused_1", "", 5, 51, "f32", 1},
-      {186, "temp_ttc_pa", "C", 5, 121, "u16", 0.1},
+      {174, "temp_aocs_a", "C", 5, 95, "s16", 0.1},
+      {176, "temp_eps_0", "C", 5, 99, "s16", 1},
+      {186, "temp_ttc_pa", "C", 5, 121, "s16", 0.1},
+      {58, "eps_temp_0", "", 2, 88, "s16", 1},
+      {26, "obc_op_tr_connection", "", 1, 153, "u8", 1},
+      {27, "obc_op_tr_connection_active", "", 1, 154, "u8", 1},
   };
   for (const Case& c : cases) {
     const json& o = objects[static_cast<std::size_t>(c.index)];
@@ -435,6 +448,15 @@ TEST_F(Cli, Parameters) {
     EXPECT_EQ(o.at("offset"), c.offset);
     EXPECT_EQ(o.at("decoder"), c.decoder);
     EXPECT_EQ(o.at("scale").get<double>(), c.scale);
+  }
+  // Only the two fields after the version text name another offset, for 157 bytes.
+  for (const json& o : objects) {
+    const int index = o.at("index").get<int>();
+    if (index == 26 || index == 27) {
+      EXPECT_EQ(o.at("offset_by_length"), json({{"157", 122 + index}})) << index;
+    } else {
+      EXPECT_FALSE(o.contains("offset_by_length")) << index;
+    }
   }
 }
 
