@@ -14,20 +14,27 @@ namespace kestrova {
 
 namespace {
 
-// The shortest text that reads back to the same double, as data tools read it.
-void AppendCsvNumber(std::string& out, double value) {
+// Parameter `index`'s value as the satellite sent it, NaN and infinities as data tools
+// read them.
+void AppendCsvNumber(std::string& out, int index, double value) {
   if (std::isnan(value)) {
     out += "nan";
   } else if (std::isinf(value)) {
     out += value > 0 ? "inf" : "-inf";
   } else {
-    out += FormatJsonNumber(value);
+    AppendValueText(out, index, value);
   }
 }
 
 // Types 2-5 count the on-board time in milliseconds, type 1 in whole seconds.
 std::string ObcTimeUtc(int type, const TelemetryRecord& r) {
   return IsoUtcText(r.ObcTimeMs, type != 1);
+}
+
+// The receive time as ISO 8601 UTC, or empty when the text the file gave is no date.
+std::string RxTimeUtc(const TelemetryRecord& r) {
+  const auto rx = ParseDateTimeText(r.RxTimestamp);
+  return rx ? IsoUtcText(*rx * 1000, false) : std::string();
 }
 
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
@@ -85,9 +92,9 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
   }
   out += ",\"rx_time\":";
   AppendJsonString(out, Cp1252ToUtf8(r.RxTimestamp));
-  if (const auto rx = ParseDateTimeText(r.RxTimestamp)) {
+  if (const std::string rx = RxTimeUtc(r); !rx.empty()) {
     out += ",\"rx_time_utc\":";
-    AppendJsonString(out, IsoUtcText(*rx * 1000, false));
+    AppendJsonString(out, rx);
   }
   out += ",\"obc_time\":";
   AppendJsonString(out, r.ObcTimestamp);
@@ -103,13 +110,17 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
     if (i != g.first) out += ',';
     AppendJsonString(out, Parameter(i).key);
     out += ':';
-    out += FormatJsonNumber(r.Values[i]);
+    if (std::isfinite(r.Values[i])) {
+      AppendValueText(out, i, r.Values[i]);
+    } else {
+      out += "null";
+    }
   }
   out += "}}";
 }
 
 std::string PlainCsvHeader(int type) {
-  std::string line = "rx_time,obc_time_utc,spacecraft";
+  std::string line = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
   const GroupRange g = GroupRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     line += ',';
@@ -122,6 +133,8 @@ std::string PlainCsvHeader(int type) {
 void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
   AppendCsvField(out, Cp1252ToUtf8(r.RxTimestamp));
   out += ',';
+  out += RxTimeUtc(r);
+  out += ',';
   out += ObcTimeUtc(type, r);
   out += ',';
   const std::string_view name = SpacecraftName(r.SpacecraftId);
@@ -129,7 +142,7 @@ void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
   const GroupRange g = GroupRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     out += ',';
-    AppendCsvNumber(out, r.Values[i]);
+    AppendCsvNumber(out, i, r.Values[i]);
   }
   out += "\r\n";
 }
@@ -137,6 +150,7 @@ void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
 std::string ParameterListing(ListingForm form) {
   std::string out;
   char line[256];
+  const std::string shortLength = std::to_string(kShortType1Length);
   if (form == ListingForm::kTable) {
     std::snprintf(line, sizeof line, "%-5s %-28s %-24s %-5s %-4s %-6s %-7s %s\n", "index", "key",
                   "caption", "unit", "type", "offset", "decoder", "scale");

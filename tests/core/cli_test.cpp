@@ -309,8 +309,11 @@ TEST_F(Cli, Json) {
   EXPECT_EQ(objects[0].at("sw_version"), "v1.1");  // the NULs after the text are not part of it
   const json& v1 = objects[0].at("values");
   EXPECT_EQ(v1.at("obc_boot_cause"), 256);
-  EXPECT_EQ(v1.at("obc_temp_a").get<double>(), 146 * 0.1);  // every digit of the double
-  EXPECT_EQ(v1.at("obc_mag_x").get<double>(), 23.399999618530273);
+  // As sent: a count of tenths and a single, not the digits of their doubles.
+  EXPECT_EQ(v1.at("obc_temp_a").get<double>(), 14.6);
+  EXPECT_EQ(v1.at("obc_mag_x").get<double>(), 23.4);
+  EXPECT_NE(r.out.find("\"obc_temp_a\":14.6,"), std::string::npos);
+  EXPECT_NE(r.out.find("\"obc_mag_x\":23.4,"), std::string::npos);
   const json& v3 = objects[1].at("values");
   EXPECT_EQ(v3.at("gssb_nx_reboot_count"), 1);
   EXPECT_EQ(v3.at("ttc_temp_board").get<double>(), -100 * 0.1);
@@ -347,22 +350,26 @@ TEST_F(Cli, JsonTextsAndTimes) {
   EXPECT_EQ(objects[1].at("obc_time_utc"), "1970-01-01T00:00:00.000Z");
 }
 
-// The plain CSV as a data tool reads it: RFC 4180 fields, unique column names, numbers that
-// read back to the same double.
+// The plain CSV as a data tool reads it: RFC 4180 fields, unique column names, the receive
+// time as written and as ISO 8601, values as sent.
 TEST_F(Cli, PlainCsv) {
   const Outcome r = RunCommand({"csv", "--plain", small_});
   EXPECT_EQ(r.code, 0);
   const std::vector<std::string> lines = test::SplitCrLf(r.out);
   ASSERT_EQ(lines.size(), 4u);  // header, two type-3 beacons, nothing after the last CR LF
   EXPECT_EQ(lines[3], "");
-  std::string header = "rx_time,obc_time_utc,spacecraft";
+  std::string header = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
   for (const std::string& key : KeysOfType(3)) header += "," + key;
   EXPECT_EQ(lines[0], header);
-  EXPECT_TRUE(StartsWith(lines[1], "2019-02-12 10:19:47,1970-01-08T00:00:00.050Z,LUME-1,1,0,0,"))
+  EXPECT_TRUE(StartsWith(lines[1],
+                         "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-08T00:00:00.050Z,"
+                         "LUME-1,1,0,0,"))
       << lines[1];
   EXPECT_NE(lines[1].find(",-10,0,0,632912,"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].substr(lines[1].size() - 13), ",3120391459,6");
-  EXPECT_TRUE(StartsWith(lines[2], "2019-02-12 10:19:47,1970-01-02T00:00:00.002Z,AISTECHSAT-2,2,"))
+  EXPECT_TRUE(StartsWith(lines[2],
+                         "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-02T00:00:00.002Z,"
+                         "AISTECHSAT-2,2,"))
       << lines[2];
 
   const std::vector<std::string> t1 =
@@ -374,24 +381,25 @@ TEST_F(Cli, PlainCsv) {
     fields.push_back(t1[1].substr(start, at - start));
   }
   fields.push_back(t1[1].substr(start));
-  ASSERT_EQ(fields.size(), 3u + 28u);
-  EXPECT_EQ(std::strtod(fields[3 + 6].c_str(), nullptr), 146 * 0.1);  // obc_temp_a
-  EXPECT_EQ(fields[3 + 9], "23.399999618530273");                     // obc_mag_x
-  EXPECT_EQ(fields[3 + 11], "-10");
+  ASSERT_EQ(fields.size(), 4u + 28u);
+  EXPECT_EQ(fields[4 + 6], "14.6");  // obc_temp_a, 146 tenths
+  EXPECT_EQ(fields[4 + 9], "23.4");  // obc_mag_x, the single nearest 23.4
+  EXPECT_EQ(fields[4 + 11], "-10");
 
   const std::vector<std::string> t5 =
       test::SplitCrLf(RunCommand({"csv", "--plain", "--type", "5", small_}).out);
-  EXPECT_TRUE(StartsWith(t5[1], "2019-02-12 10:19:47,1970-01-03T00:00:00.003Z,LUME-1,nan,inf,0,"))
+  EXPECT_TRUE(StartsWith(
+      t5[1], "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-03T00:00:00.003Z,LUME-1,nan,inf,0,"))
       << t5[1];
 
-  // A receive time that holds the separator or a quote is quoted, quotes doubled; an
-  // unknown spacecraft goes by its number.
+  // A receive time that holds the separator or a quote is quoted, quotes doubled, and is no
+  // date, so rx_time_utc is empty; an unknown spacecraft goes by its number.
   const std::string odd =
       dir_.Write("odd.kss", test::Kiss({test::RxFrame("a,\"b\""),
                                         Beacon(3, "0200", "0000", "00000000", 74, {})}))
           .string();
   const std::vector<std::string> q = test::SplitCrLf(RunCommand({"csv", "--plain", odd}).out);
-  EXPECT_TRUE(StartsWith(q[1], "\"a,\"\"b\"\"\",1970-01-01T00:00:00.000Z,32,0,")) << q[1];
+  EXPECT_TRUE(StartsWith(q[1], "\"a,\"\"b\"\"\",,1970-01-01T00:00:00.000Z,32,0,")) << q[1];
 }
 
 TEST_F(Cli, Parameters) {
