@@ -305,6 +305,15 @@ void DecodeLayout(const FrameBuffer& b, TelemetryRecord& record) {
   DecodeRows<Rows, VersionLength>(b, record, std::make_index_sequence<std::size(Rows)>());
 }
 
+// Type 1 with a version field of `VersionLength` bytes: the whole field, its NULs included,
+// as the version text, then the values, those after the field placed by its length.
+template <int VersionLength>
+void DecodeType1(const FrameBuffer& b, TelemetryRecord& record) {
+  record.SwVersion.assign(reinterpret_cast<const char*>(b.data() + kSwVersionOffset),
+                          VersionLength);
+  DecodeLayout<kType1, VersionLength>(b, record);
+}
+
 void SetObcDayAndMilliseconds(const FrameBuffer& b, std::string& out) {
   char text[24];
   char* p = std::to_chars(text, text + 8, (b[kObcDayOffset] << 8) | b[kObcDayOffset + 1]).ptr;
@@ -377,9 +386,6 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
     } else {
       record.ObcTimestamp.clear();
     }
-    // The whole version field, its NULs included: 32 bytes, or AISTECHSAT-2's 27.
-    record.SwVersion.assign(reinterpret_cast<const char*>(buffer.data() + kSwVersionOffset),
-                            static_cast<std::size_t>(SwVersionLength(frameLength)));
   } else {
     SetObcDayAndMilliseconds(buffer, record.ObcTimestamp);
     // A milliseconds count beyond one day simply carries into the following days.
@@ -389,10 +395,10 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
   }
   switch (type) {
     case 1:
-      if (frameLength == kShortType1Length) {
-        DecodeLayout<kType1, kShortSwVersionLength>(buffer, record);
+      if (SwVersionLength(frameLength) == kShortSwVersionLength) {
+        DecodeType1<kShortSwVersionLength>(buffer, record);
       } else {
-        DecodeLayout<kType1>(buffer, record);
+        DecodeType1<kSwVersionLength>(buffer, record);
       }
       break;
     case 2:
