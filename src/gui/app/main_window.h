@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -46,6 +47,7 @@ class ViewFeed;
 struct StartupSettings {
   QString imagePath;  // folder prefix of screenshot files, with its trailing separator
   bool screenshotVisible = true;
+  QStringList notes;  // for the debug tab: conf.ini lines that set nothing, a file not read
 };
 
 /// Where the program looks for conf.ini and puts screenshots by default.

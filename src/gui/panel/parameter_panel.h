@@ -35,6 +35,9 @@ class ParameterPanel : public QObject {
   void ClearValues();
   /// The texts of the 187 value boxes, in index order.
   QStringList ValueTexts() const;
+  /// The value box `index` shows, as the satellite sent it (ValueText: 18.9, 105.611626)
+  /// rather than in the box's format; empty while the box is empty.
+  QString SentText(int index) const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
   /// Value box i shows Values(i) of slot `slot` of its group's store, in its format; empty
@@ -49,6 +52,7 @@ class ParameterPanel : public QObject {
   std::array<QRadioButton*, kParameterCount> selectors_{};
   std::array<QLineEdit*, kParameterCount> valueBoxes_{};
   std::array<QLabel*, kParameterCount> unitLabels_{};
+  std::array<QString, kParameterCount> sentTexts_{};
   QButtonGroup* group_;
 };
 
