@@ -548,7 +548,11 @@ std::string CliHelpText() {
          "                                  table of every beacon of type N (1-5, default 3):\n"
          "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
          "                                  with --plain RFC 4180 CSV for data tools (UTF-8,\n"
-         "                                  \",\", \".\", parameter keys as column names)\n"
+         "                                  \",\", \".\"): rx_time (the receive time as the file\n"
+         "                                  gives it), rx_time_utc (the same in ISO 8601 UTC,\n"
+         "                                  empty when it is no date), obc_time_utc (the\n"
+         "                                  on-board time), spacecraft, then one column per\n"
+         "                                  parameter key\n"
          "  tlm [--record N] [-o OUT] FILE...\n"
          "                                  TLM snapshot of record N (1-1000, default 1) of\n"
          "                                  every store\n"
@@ -573,7 +577,9 @@ std::string CliHelpText() {
          "  --version                       show the version and exit\n"
          "\n"
          "Numbers and dates follow the locale (LC_ALL=C gives \".\" and MM/DD/YY HH:MM:SS),\n"
-         "except in json and csv --plain, which always use \".\" and ISO 8601 UTC.\n"
+         "except in json and csv --plain, which always use \".\" and ISO 8601 UTC and write\n"
+         "values as sent: a count scaled by 0.1 as its exact tenths (18.9), a 32-bit float\n"
+         "by its shortest text (105.611626).\n"
          "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
 }
 

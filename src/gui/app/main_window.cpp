@@ -72,6 +72,8 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   layout_.Apply(client->size());
   panel_->InitParameterCatalogue();
   screenshotButton_->setVisible(settings.screenshotVisible);
+  // What conf.ini held that set nothing, so a misspelt key does not go unnoticed.
+  for (const QString& note : settings.notes) views_->AddNote(note);
   tabs_->setCurrentIndex(0);
   resize(sizeHint());
 }

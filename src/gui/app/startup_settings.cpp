@@ -36,11 +36,30 @@ StartupSettings ReadStartupSettings(const QString& programFolder) {
     file.setFileName(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                          .filePath("conf.ini"));
   }
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.read(1 << 20);  // a settings file is small; read no more
-    const ConfIniSettings conf = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
-    if (conf.imagePath) settings.imagePath = QString::fromLocal8Bit(*conf.imagePath);
-    if (conf.screenshotVisible) settings.screenshotVisible = *conf.screenshotVisible;
+  if (!file.exists()) return settings;
+  const QString path = QDir::toNativeSeparators(file.fileName());
+  if (!file.open(QIODevice::ReadOnly)) {
+    settings.notes << QObject::tr("%1 cannot be read: %2").arg(path, file.errorString());
+    return settings;
+  }
+  constexpr qint64 kMaxBytes = 1 << 20;  // a settings file is small; read no more
+  const QByteArray bytes = file.read(kMaxBytes);
+  if (bytes.size() == kMaxBytes && !file.atEnd()) {
+    settings.notes << QObject::tr("%1: only its first MiB is read").arg(path);
+  }
+  const ConfIniSettings conf = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
+  if (conf.imagePath) settings.imagePath = QString::fromLocal8Bit(*conf.imagePath);
+  if (conf.screenshotVisible) settings.screenshotVisible = *conf.screenshotVisible;
+  for (const ConfIniIgnoredLine& line : conf.ignoredLines) {
+    QString text =
+        QString::fromLocal8Bit(line.text.data(), static_cast<qsizetype>(line.text.size()));
+    for (QChar& c : text) {
+      if (c.category() == QChar::Other_Control && c != '\t') c = QChar::ReplacementCharacter;
+    }
+    settings.notes << QObject::tr("%1, line %2, ignored (%3): %4")
+                          .arg(path)
+                          .arg(line.number)
+                          .arg(QString::fromUtf8(ConfIniReasonText(line.reason)), text);
   }
   return settings;
 }

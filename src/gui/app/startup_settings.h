@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrova {
 
@@ -11,6 +12,7 @@ namespace kestrova {
 struct StartupSettings {
   QString imagePath;  // folder prefix of screenshot files, with its trailing separator
   bool screenshotVisible = true;
+  QStringList notes;  // for the debug tab: conf.ini lines that set nothing, a file not read
 };
 
 /// Where the program looks for conf.ini and puts screenshots by default.

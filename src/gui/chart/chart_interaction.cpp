@@ -145,53 +145,40 @@ void TelemetryChart::HideReadout() {
   }
 }
 
-QString TelemetryChart::ShowReadoutAt(QPointF at) {
-  const QRectF plot = PlotRect();
-  if (rows_.empty() || plotted_.empty() || !xAxis_ || !plot.contains(at)) {
-    HideReadout();
-    return {};
-  }
-  const View v = CurrentView();
-  const double x = ToX(at.x(), v);
-  auto hasValue = [&](std::size_t i) {
-    const Row& row = rows_[i];
+// The record nearest in x to `x` that shows a value inside the view, looking both ways; -1
+// when there is none.
+std::ptrdiff_t TelemetryChart::NearestRow(double x, const View& v) const {
+  auto hasValue = [&](std::ptrdiff_t i) {
+    const Row& row = rows_[static_cast<std::size_t>(i)];
     if (row.x < v.x.min || row.x > v.x.max) return false;
     for (std::size_t s = 0; s < plotted_.size(); ++s) {
       if (std::isfinite(row.values[s])) return true;
     }
     return false;
   };
-  // The record nearest in x that shows a value, looking both ways from the pointer.
   const auto split = std::lower_bound(rows_.begin(), rows_.end(), x,
                                       [](const Row& row, double value) { return row.x < value; });
   auto right = static_cast<std::ptrdiff_t>(split - rows_.begin());
   auto left = right - 1;
-  while (right < std::ssize(rows_) && !hasValue(static_cast<std::size_t>(right))) ++right;
-  while (left >= 0 && !hasValue(static_cast<std::size_t>(left))) --left;
-  std::ptrdiff_t best = -1;
-  if (left >= 0 && right < std::ssize(rows_)) {
-    best =
-        x - rows_[static_cast<std::size_t>(left)].x <= rows_[static_cast<std::size_t>(right)].x - x
-            ? left
-            : right;
-  } else if (left >= 0) {
-    best = left;
-  } else if (right < std::ssize(rows_)) {
-    best = right;
-  }
-  if (best < 0) {
-    HideReadout();
-    return {};
-  }
-  const Row& row = rows_[static_cast<std::size_t>(best)];
+  while (right < std::ssize(rows_) && !hasValue(right)) ++right;
+  while (left >= 0 && !hasValue(left)) --left;
+  if (left < 0) return right < std::ssize(rows_) ? right : -1;
+  if (right >= std::ssize(rows_)) return left;
+  const double toLeft = x - rows_[static_cast<std::size_t>(left)].x;
+  const double toRight = rows_[static_cast<std::size_t>(right)].x - x;
+  return toLeft <= toRight ? left : right;
+}
+
+// The read-out's lines for `row`, with a dot on each value inside the plot.
+QStringList TelemetryChart::ReadoutLines(const Row& row, const View& v, const QRectF& plot) {
   const QString when = drawnAxis_ == TimeAxis::kOnboardTime ? tr("on board") : tr("received");
   QStringList lines = {tr("record %1, %2 %3").arg(row.record).arg(when, row.timeText)};
-  const double xSpan = v.x.max - v.x.min;
-  const double px = plot.left() + (row.x - v.x.min) / xSpan * plot.width();
+  const double px = plot.left() + (row.x - v.x.min) / (v.x.max - v.x.min) * plot.width();
   for (std::size_t s = 0; s < plotted_.size(); ++s) {
     const PlotSeries& p = plotted_[s];
     const double value = row.values[s];
-    QString text = p.name + ": " + QString::fromStdString(FormatNumber(value, decimalSeparator_));
+    QString text =
+        p.name + ": " + QString::fromStdString(ValueText(p.index, value, decimalSeparator_));
     if (std::isfinite(value) && !p.unit.isEmpty()) text += " " + p.unit;
     lines.push_back(text);
     QGraphicsEllipseItem* dot = readoutDots_[s];
@@ -208,8 +195,22 @@ QString TelemetryChart::ShowReadoutAt(QPointF at) {
     }
   }
   for (std::size_t s = plotted_.size(); s < readoutDots_.size(); ++s) readoutDots_[s]->hide();
+  return lines;
+}
 
-  readoutText_ = lines.join('\n');
+QString TelemetryChart::ShowReadoutAt(QPointF at) {
+  const QRectF plot = PlotRect();
+  if (rows_.empty() || plotted_.empty() || !xAxis_ || !plot.contains(at)) {
+    HideReadout();
+    return {};
+  }
+  const View v = CurrentView();
+  const std::ptrdiff_t best = NearestRow(ToX(at.x(), v), v);
+  if (best < 0) {
+    HideReadout();
+    return {};
+  }
+  readoutText_ = ReadoutLines(rows_[static_cast<std::size_t>(best)], v, plot).join('\n');
   readoutLabel_->setFont(font());
   readoutLabel_->setText(readoutText_);
   readoutLabel_->setPos(5, 3);
@@ -382,8 +383,8 @@ QByteArray TelemetryChart::SvgPicture(const QString& title) {
 
 std::string TelemetryChart::VisibleDataCsv() const {
   const View v = CurrentView();
-  std::vector<std::string> columns;
-  for (const PlotSeries& p : plotted_) columns.emplace_back(Parameter(p.index).key);
+  std::vector<int> indexes;
+  for (const PlotSeries& p : plotted_) indexes.push_back(p.index);
   std::vector<ChartCsvRow> lines;
   for (const Row& row : rows_) {
     if (row.x < v.x.min || row.x > v.x.max) continue;
@@ -399,7 +400,7 @@ std::string TelemetryChart::VisibleDataCsv() const {
     }
     if (any) lines.push_back(std::move(line));
   }
-  return BuildChartCsv(columns, lines);
+  return BuildChartCsv(indexes, lines);
 }
 
 }  // namespace kestrova

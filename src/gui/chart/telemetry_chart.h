@@ -197,6 +197,8 @@ class TelemetryChart : public QChartView {
   int LegendHeight() const;
   QRectF PlotRect() const;
   double ToX(double viewX, const View& view) const;
+  std::ptrdiff_t NearestRow(double x, const View& v) const;
+  QStringList ReadoutLines(const Row& row, const View& v, const QRectF& plot);
   Range MinimalX(Range x) const;
   Range WithinData(Range x) const;
 

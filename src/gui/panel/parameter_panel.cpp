@@ -92,6 +92,12 @@ void ParameterPanel::InitParameterCatalogue() {
 
 void ParameterPanel::ClearValues() {
   for (QLineEdit* box : valueBoxes_) box->clear();
+  for (QString& text : sentTexts_) text.clear();
+}
+
+QString ParameterPanel::SentText(int index) const {
+  if (index < 0 || index >= kParameterCount || valueBoxes_[index]->text().isEmpty()) return {};
+  return sentTexts_[index];
 }
 
 QStringList ParameterPanel::ValueTexts() const {
@@ -137,6 +143,7 @@ void ParameterPanel::ShowValues(const DecoderState& state, int slot, char decima
       continue;
     }
     box->setText(QString::fromLatin1(FormatValue(i, record->Values[i], decimalSeparator)));
+    sentTexts_[i] = QString::fromLatin1(ValueText(i, record->Values[i], decimalSeparator));
     box->setCursorPosition(0);  // a text wider than the box shows its beginning
     box->setToolTip(box->text());
   }

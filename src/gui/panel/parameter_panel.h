@@ -38,6 +38,9 @@ class ParameterPanel : public QObject {
   /// The 187 texts of a TLM file of record `slot`: the value boxes' texts, and for a type
   /// without that record the values of its empty slot, as kestrova-cli writes them.
   QStringList TlmTexts(const DecoderState& state, int slot, char decimalSeparator) const;
+  /// The value box `index` shows, as the satellite sent it (ValueText: 18.9, 105.611626)
+  /// rather than in the box's format; empty while the box is empty.
+  QString SentText(int index) const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
   /// Value box i shows Values(i) of slot `slot` of its group's store, in its format; empty
@@ -52,6 +55,7 @@ class ParameterPanel : public QObject {
   std::array<QRadioButton*, kParameterCount> selectors_{};
   std::array<QLineEdit*, kParameterCount> valueBoxes_{};
   std::array<QLabel*, kParameterCount> unitLabels_{};
+  std::array<QString, kParameterCount> sentTexts_{};
   QButtonGroup* group_;
 };
 
