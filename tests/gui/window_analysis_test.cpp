@@ -225,11 +225,18 @@ class WindowAnalysisTest : public QObject {
     values->Filter()->clear();
     QCOMPARE(view->model()->rowCount(), kParameterCount);
 
-    // Copy: the selected rows as tab-separated lines.
-    view->selectionModel()->clearSelection();
-    view->selectRow(kTempA);
-    view->selectionModel()->select(view->model()->index(2, 0),
-                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Copy: the rows selected with the mouse (a click, Ctrl-clicks, a Shift-click) as
+    // tab-separated lines; the chart stays with the plain click's parameter.
+    auto clickRow = [&](int r, Qt::KeyboardModifiers modifiers) {
+      const QRect at = view->visualRect(view->model()->index(r, ValuesTable::kCaption));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at.center());
+    };
+    clickRow(2, {});
+    clickRow(kTempB, Qt::ShiftModifier);  // rows 2 to 7
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 6);
+    clickRow(2, {});
+    clickRow(kTempA, Qt::ControlModifier);
+    QCOMPARE(w.SelectedParameter(), 2);
     QApplication::clipboard()->clear();
     values->findChild<QAction*>("copyValues")->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QString("OBC Clock\t216\ts\t1\tobc_clock\n"

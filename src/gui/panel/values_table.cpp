@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -117,12 +119,17 @@ ValuesTable::ValuesTable(const ParameterPanel& panel, QWidget* parent)
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   view_->horizontalHeader()->setStretchLastSection(true);
+  // A plain click charts the row's parameter; Shift- and Ctrl-clicks only extend the
+  // selection, which Ctrl+C copies.
   connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    if (pressModifiers_ & (Qt::ShiftModifier | Qt::ControlModifier)) return;
     if (const int p = ParameterAt(index.row()); p >= 0) emit ParameterChosen(p);
   });
   connect(view_, &QTableView::activated, this, [this](const QModelIndex& index) {
     if (const int p = ParameterAt(index.row()); p >= 0) emit ParameterChosen(p);
   });
+
+  view_->viewport()->installEventFilter(this);
 
   copy_->setObjectName("copyValues");
   copy_->setShortcut(QKeySequence::Copy);
@@ -138,6 +145,13 @@ ValuesTable::ValuesTable(const ParameterPanel& panel, QWidget* parent)
 }
 
 ValuesTable::~ValuesTable() = default;
+
+bool ValuesTable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    pressModifiers_ = static_cast<QMouseEvent*>(event)->modifiers();
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void ValuesTable::Refresh() {
   // A hidden table is brought up to date when it is shown.
@@ -161,8 +175,11 @@ void ValuesTable::SetSelectedParameter(int index) {
     view_->clearSelection();
     return;
   }
+  // A row already among the selected ones keeps the others selected with it.
+  const bool selected = view_->selectionModel()->isRowSelected(shown.row(), {});
   view_->selectionModel()->setCurrentIndex(
-      shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      shown, selected ? QItemSelectionModel::NoUpdate
+                      : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   view_->scrollTo(shown);
 }
 

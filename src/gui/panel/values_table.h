@@ -45,6 +45,7 @@ class ValuesTable : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   ValuesModel* model_;
@@ -52,6 +53,7 @@ class ValuesTable : public QWidget {
   QLineEdit* filter_;
   QTableView* view_;
   QAction* copy_;
+  Qt::KeyboardModifiers pressModifiers_;  // of the last mouse press on the rows
 };
 
 }  // namespace kestrova
