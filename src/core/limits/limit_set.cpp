@@ -286,9 +286,9 @@ std::optional<RawEntry> Parser::ReadEntry(const YAML::Node& key, const YAML::Nod
   RawEntry entry;
   bool ok = true;
   std::map<std::string, Place> seen;
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    const YAML::Node& field = it->first;
-    const YAML::Node& v = it->second;
+  for (const auto& pair : value) {
+    const YAML::Node& field = pair.first;
+    const YAML::Node& v = pair.second;
     if (!KeyUsable(field, seen, context)) {
       ok = false;
       continue;
@@ -345,8 +345,8 @@ void Parser::ReadSpacecraft(const YAML::Node& map) {
   std::vector<std::string_view> names;
   for (const KnownSpacecraft& s : kKnownSpacecraft) names.push_back(s.name);
   std::map<std::string, Place> seen;
-  for (auto it = map.begin(); it != map.end(); ++it) {
-    const YAML::Node& key = it->first;
+  for (const auto& pair : map) {
+    const YAML::Node& key = pair.first;
     if (!KeyUsable(key, seen, "spacecraft: ")) continue;
     const auto known =
         std::find_if(kKnownSpacecraft.begin(), kKnownSpacecraft.end(),
@@ -359,7 +359,7 @@ void Parser::ReadSpacecraft(const YAML::Node& map) {
       Fault(PlaceOf(key), message);
       continue;
     }
-    const YAML::Node& entries = it->second;
+    const YAML::Node& entries = pair.second;
     if (!entries.IsMap()) {
       Fault(entries.IsNull() ? PlaceOf(key) : PlaceOf(entries),
             std::string(known->name) + " takes a map of parameter keys to limits");
@@ -368,14 +368,16 @@ void Parser::ReadSpacecraft(const YAML::Node& map) {
     auto& into = overrides_.emplace_back(known->id, Entries{}).second;
     const std::string prefix = std::string(known->name) + ": ";
     std::map<std::string, Place> seenKeys;
-    for (auto e = entries.begin(); e != entries.end(); ++e) {
-      if (KeyUsable(e->first, seenKeys, prefix)) {
-        ReadParameter(e->first, e->second, known->name, into);
+    for (const auto& entry : entries) {
+      if (KeyUsable(entry.first, seenKeys, prefix)) {
+        ReadParameter(entry.first, entry.second, known->name, into);
       }
     }
   }
 }
 
+// yaml-cpp's map iterators hand out their key and value in a temporary: the loops take each
+// pair whole (its life then lasts the loop body), never references into `it->first`.
 void Parser::ReadTop(const YAML::Node& top) {
   static const std::vector<std::string_view> kTopKeys = [] {
     std::vector<std::string_view> keys = ParameterKeys();
@@ -384,19 +386,20 @@ void Parser::ReadTop(const YAML::Node& top) {
     return keys;
   }();
   std::map<std::string, Place> seen;
-  for (auto it = top.begin(); it != top.end(); ++it) {
-    const YAML::Node& key = it->first;
+  for (const auto& pair : top) {
+    const YAML::Node& key = pair.first;
+    const YAML::Node& value = pair.second;
     if (!KeyUsable(key, seen, "")) continue;
     const std::string& name = key.Scalar();
     if (name == kSpacecraftKey) {
-      if (it->second.IsMap()) {
-        ReadSpacecraft(it->second);
+      if (value.IsMap()) {
+        ReadSpacecraft(value);
       } else {
-        Fault(it->second.IsNull() ? PlaceOf(key) : PlaceOf(it->second),
+        Fault(value.IsNull() ? PlaceOf(key) : PlaceOf(value),
               "spacecraft takes a map of spacecraft names, e.g. LUME-1, to their own limits");
       }
     } else if (name == kStaleKey) {
-      const YAML::Node& v = it->second;
+      const YAML::Node& v = value;
       const auto seconds = v.IsNull() ? std::nullopt : ReadNumber(v, std::string(kStaleKey));
       if (v.IsNull()) {
         Fault(PlaceOf(key), "stale_after_s takes a number of seconds");
@@ -409,7 +412,7 @@ void Parser::ReadTop(const YAML::Node& top) {
     } else if (std::find(kTopKeys.begin(), kTopKeys.end(), name) == kTopKeys.end()) {
       UnknownKey(key, "", kTopKeys, true);
     } else {
-      ReadParameter(key, it->second, {}, global_);
+      ReadParameter(key, value, {}, global_);
     }
   }
 }
