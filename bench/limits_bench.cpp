@@ -10,10 +10,13 @@
 //    and without the check, the two side by side for the ratio.
 //  - BM_LimitsLiveBeacon: one beacon as a live window takes it: fed to the checker, then the
 //    display state of every parameter of its spacecraft asked for.
+//  - BM_LimitsPeriods: the samples of 10^6 beacons, value by value with their times, through
+//    the period builder, as a stored history would be.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,8 +131,8 @@ void BM_LimitsCheckBeacons(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(changed);
   }
-  st.counters["beacons/s"] =
-      benchmark::Counter(double(st.iterations()) * double(st.range(0)), benchmark::Counter::kIsRate);
+  st.counters["beacons/s"] = benchmark::Counter(double(st.iterations()) * double(st.range(0)),
+                                                benchmark::Counter::kIsRate);
   st.counters["changes"] = double(changed);
 }
 
@@ -203,10 +206,41 @@ void BM_LimitsLiveBeacon(benchmark::State& st) {
   }
 }
 
+void BM_LimitsPeriods(benchmark::State& st) {
+  const std::vector<Beacon>& pool = Pool();
+  std::vector<std::int64_t> times;
+  for (const Beacon& b : pool) times.push_back(ReceiveTimeMs(b.record));
+  std::size_t periods = 0;
+  std::int64_t samples = 0;
+  for (auto _ : st) {
+    LimitPeriodBuilder builder(FullLimits(), 0, std::numeric_limits<std::int64_t>::max());
+    samples = 0;
+    std::size_t next = 0;
+    std::int64_t shift = 0;  // each round of the pool later than the one before
+    for (std::int64_t n = 0; n < st.range(0); ++n) {
+      const Beacon& b = pool[next];
+      const std::int64_t t = times[next] + shift;
+      if (++next == pool.size()) {
+        next = 0;
+        shift += times.back() - times.front() + 1000;
+      }
+      const GroupRange g = GroupRangeOf(b.type);
+      for (int i = g.first; i <= g.last; ++i)
+        builder.Feed(b.record.SpacecraftId, i, b.record.Values[i], t);
+      samples += g.last - g.first + 1;
+    }
+    periods = builder.Finish().size();
+    benchmark::DoNotOptimize(periods);
+  }
+  st.counters["samples"] = double(samples);
+  st.counters["periods"] = double(periods);
+}
+
 BENCHMARK(BM_LimitsParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsCheckBeacons)->Arg(kBeacons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsDecodeAndCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsLiveBeacon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LimitsPeriods)->Arg(kBeacons)->Unit(benchmark::kMillisecond);
 
 }  // namespace

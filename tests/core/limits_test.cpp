@@ -301,9 +301,10 @@ TEST(LimitSet, EveryFaultWithItsPlace) {
         "2:13: obc_temp_b: takes a map of red, yellow and persistence, e.g. {red: [0, 50]}"}},
       {"obc_temp_a: {red: [0, 1]}\nobc_temp_a: {red: [0, 2]}\n",
        {"2:1: 'obc_temp_a' is given twice (first on line 1)"}},
-      {"spacecraft:\n  LUME1: {}\n  Voyager-1: {}\n",
+      {"spacecraft:\n  LUME1: {}\n  Voyager-1: {}\n  lume-1: {}\n",
        {"2:3: unknown spacecraft 'LUME1'; did you mean 'LUME-1'?",
-        "3:3: unknown spacecraft 'Voyager-1'; the known ones are AISTECHSAT-2 and LUME-1"}},
+        "3:3: unknown spacecraft 'Voyager-1'; the known ones are AISTECHSAT-2 and LUME-1",
+        "4:3: unknown spacecraft 'lume-1'; did you mean 'LUME-1'?"}},
       // A spacecraft's entry is checked merged with the global one, at the line it changes.
       {"eps_battery_voltage:\n  red: [7000, 8400]\n  yellow: [7400, 8300]\n"
        "spacecraft:\n  LUME-1:\n    eps_battery_voltage: {red: [7500, 8400]}\n"
@@ -403,6 +404,7 @@ TEST(LimitSet, NearestWord) {
   const std::vector<std::string_view> known = {"red", "yellow", "persistence"};
   EXPECT_EQ(NearestWord("yelow", known), "yellow");
   EXPECT_EQ(NearestWord("rde", known), "red");  // two letters swapped
+  EXPECT_EQ(NearestWord("Persistance", known), "persistence");
   EXPECT_EQ(NearestWord("blue", known), "");
   EXPECT_EQ(NearestWord(std::string(1000, 'r'), known), "");
 }

@@ -151,13 +151,14 @@ LimitPeriodBuilder::LimitPeriodBuilder(std::shared_ptr<const LimitSet> limits, s
     : limits_(std::move(limits)), fromMs_(fromMs), toMs_(toMs) {}
 
 LimitPeriodBuilder::Spacecraft& LimitPeriodBuilder::SpacecraftOf(int id) {
+  if (last_ && last_->id == id) return *last_;
   for (const auto& s : spacecraft_) {
-    if (s->id == id) return *s;
+    if (s->id == id) return *(last_ = s.get());
   }
   auto s = std::make_unique<Spacecraft>();
   s->id = id;
   spacecraft_.push_back(std::move(s));
-  return *spacecraft_.back();
+  return *(last_ = spacecraft_.back().get());
 }
 
 void LimitPeriodBuilder::Close(Open& o) {

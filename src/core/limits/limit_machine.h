@@ -233,6 +233,7 @@ class LimitPeriodBuilder {
   std::int64_t fromMs_;
   std::int64_t toMs_;
   std::vector<std::unique_ptr<Spacecraft>> spacecraft_;
+  Spacecraft* last_ = nullptr;  // the one fed last
   std::vector<LimitPeriod> done_;
 };
 

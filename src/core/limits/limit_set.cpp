@@ -399,15 +399,16 @@ void Parser::ReadTop(const YAML::Node& top) {
               "spacecraft takes a map of spacecraft names, e.g. LUME-1, to their own limits");
       }
     } else if (name == kStaleKey) {
-      const YAML::Node& v = value;
-      const auto seconds = v.IsNull() ? std::nullopt : ReadNumber(v, std::string(kStaleKey));
-      if (v.IsNull()) {
+      if (value.IsNull()) {
         Fault(PlaceOf(key), "stale_after_s takes a number of seconds");
-      } else if (seconds && (*seconds <= 0 || *seconds > kMaxStaleAfterSeconds)) {
-        Fault(PlaceOf(v), "stale_after_s takes a number of seconds above 0 and at most 1e9, not " +
-                              NumberText(*seconds));
-      } else if (seconds) {
-        staleAfterMs_ = std::llround(*seconds * 1000);
+      } else if (const std::optional<double> seconds = ReadNumber(value, std::string(kStaleKey))) {
+        if (*seconds <= 0 || *seconds > kMaxStaleAfterSeconds) {
+          Fault(PlaceOf(value),
+                "stale_after_s takes a number of seconds above 0 and at most 1e9, not " +
+                    NumberText(*seconds));
+        } else {
+          staleAfterMs_ = std::llround(*seconds * 1000);
+        }
       }
     } else if (std::find(kTopKeys.begin(), kTopKeys.end(), name) == kTopKeys.end()) {
       UnknownKey(key, "", kTopKeys, true);
@@ -526,17 +527,20 @@ LimitsLoadResult Parser::Run(std::string_view text) {
   return result;
 }
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // The optimal-string-alignment distance: insertions, deletions, substitutions and swaps of
-// two neighbours each cost 1.
+// two neighbours each cost 1; letter case costs nothing, so "lume-1" finds "LUME-1".
 std::size_t EditDistance(std::string_view a, std::string_view b) {
+  auto same = [](char x, char y) { return Lower(x) == Lower(y); };
   std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     current[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      const std::size_t cost = same(a[i - 1], b[j - 1]) ? 0 : 1;
       current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
         current[j] = std::min(current[j], before[j - 2] + 1);
       }
     }
