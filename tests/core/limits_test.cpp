@@ -101,6 +101,23 @@ TEST(LimitMachine, BandsPersistenceAndRuns) {
   }
 }
 
+TEST(LimitMachine, LimitCrossed) {
+  const ParameterLimits l{LimitBand{0, 100}, LimitBand{10, kInf}, 1};
+  struct Case {
+    double value;
+    std::optional<CrossedLimit> crossed;
+  };
+  const Case cases[] = {
+      {50, std::nullopt},
+      {1e9, CrossedLimit{LimitState::kRed, true, 100}},
+      {100, std::nullopt},
+      {5, CrossedLimit{LimitState::kYellow, false, 10}},
+      {-0.5, CrossedLimit{LimitState::kRed, false, 0}},
+      {kNaN, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LimitCrossed(l, c.value), c.crossed) << c.value;
+}
+
 // A type-2 (or type-1) beacon with `value` in parameter `index`.
 TelemetryRecord Beacon(int spacecraft, const char* rx, int index, double value,
                        std::int64_t obcMs = 0) {

@@ -104,9 +104,8 @@ struct RawEntry {
   Given<int> persistence;
 };
 
-// An entry after merging: the value of each field and where it came from.
+// Where the bands of an entry came from after merging: the global entry or a spacecraft's.
 struct PlacedLimits {
-  bool present = false;  // named in the file, globally or for the spacecraft
   Place redPlace;
   Place yellowPlace;
   bool redOverridden = false;
@@ -444,7 +443,6 @@ std::shared_ptr<LimitSet> Parser::Build() {
   auto set = std::make_shared<LimitSet>();
   std::array<PlacedLimits, kParameterCount> globalPlaces{};
   auto apply = [](const RawEntry& e, ParameterLimits& limits, PlacedLimits& placed, bool over) {
-    placed.present = true;
     if (e.red.given) {
       limits.red = e.red.value;
       placed.redPlace = e.red.place;

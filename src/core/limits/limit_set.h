@@ -50,6 +50,26 @@ inline LimitState ClassifySample(const ParameterLimits& limits, double value) {
   return LimitState::kGreen;
 }
 
+/// The limit a value lies beyond: the band's state, its side and the limit's value.
+struct CrossedLimit {
+  LimitState state;  // kRed or kYellow
+  bool high;         // above the high end, else below the low end
+  double limit;
+  bool operator==(const CrossedLimit&) const = default;
+};
+
+/// Which limit `value` crosses (the red one before the yellow one), or nullopt when it lies
+/// inside both bands or is NaN; for showing "red high 8400" beside an alarm.
+inline std::optional<CrossedLimit> LimitCrossed(const ParameterLimits& limits, double value) {
+  for (const auto& [band, state] :
+       {std::pair{&limits.red, LimitState::kRed}, std::pair{&limits.yellow, LimitState::kYellow}}) {
+    if (!*band) continue;
+    if (value > (*band)->high) return CrossedLimit{state, true, (*band)->high};
+    if (value < (*band)->low) return CrossedLimit{state, false, (*band)->low};
+  }
+  return std::nullopt;
+}
+
 /// The spacecraft a limits file may name under `spacecraft:`, by name and identifier.
 struct KnownSpacecraft {
   std::string_view name;
