@@ -14,11 +14,12 @@ namespace kestrova {
 /// \n, \r, \t or \u00XX, bytes that are not well-formed UTF-8 as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
-/// One beacon as a JSON object on one line (no line end): file, frame number, type,
-/// spacecraft, receive and on-board times (as the file holds them and as ISO 8601 UTC),
-/// the software version of type 1, and the values of its type keyed by parameter key.
+/// One beacon as a JSON object on one line (no line end): file, the station that received
+/// it (only when `station` is not empty), frame number, type, spacecraft, receive and
+/// on-board times (as the file holds them and as ISO 8601 UTC), the software version of
+/// type 1, and the values of its type keyed by parameter key.
 void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t frame, int type,
-                      const TelemetryRecord& record);
+                      const TelemetryRecord& record, std::string_view station = {});
 
 /// The header line of the plain CSV of beacon type `type`: rx_time, obc_time_utc,
 /// spacecraft and the keys of that type's parameters in index order; CR LF at the end.
