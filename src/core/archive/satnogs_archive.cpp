@@ -440,8 +440,13 @@ void SatnogsFramesParser::EndFrameLine() {
     return;
   }
   if (phase_ == Phase::kStation) {
-    // StationText drops the CR of a CR LF line end with the other blanks at the ends.
-    sink_.Add(time_, frame_, StationText(station_), line_);
+    // StationText drops the CR of a CR LF line end with the other blanks at the ends. Lines
+    // mostly name the station of the line before.
+    if (station_ != lastRawStation_) {
+      lastRawStation_ = station_;
+      lastStation_ = StationText(station_);
+    }
+    sink_.Add(time_, frame_, lastStation_, line_);
   } else {
     sink_.Add(time_, frame_, {}, line_);
   }

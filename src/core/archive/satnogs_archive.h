@@ -172,7 +172,9 @@ class SatnogsFramesParser {
   std::string stamp_;
   std::int64_t time_ = 0;
   std::vector<std::uint8_t> frame_;
-  std::string station_;     // the start of the fields after the hex, as far as it is kept
+  std::string station_;         // the start of the fields after the hex, as far as it is kept
+  std::string lastRawStation_;  // the previous line's, and its station text
+  std::string lastStation_;
   int high_ = -1;           // a hex digit waiting for its pair, across chunks
   bool crPending_ = false;  // the hex ended with a CR that must be followed by LF
 };
