@@ -91,7 +91,10 @@ class CheckingSink : public kestrova::ReaderSink {
     digest_.Add(frameNumber);
     if (!record) return;
     Check(record->SpacecraftId >= 0 && record->SpacecraftId <= 1023);
-    Check(type == 1 ? record->SwVersion.size() == 32 : true);
+    // The version field: 32 bytes, or 27 in AISTECHSAT-2's 157-byte beacon.
+    Check(type == 1 ? record->SwVersion.size() == std::size_t(kestrova::kSwVersionLength) ||
+                          record->SwVersion.size() == std::size_t(kestrova::kShortSwVersionLength)
+                    : record->SwVersion.empty());
     digest_.Add(static_cast<std::uint64_t>(record->SpacecraftId));
     digest_.Add(record->RxTimestamp);
     digest_.Add(record->ObcTimestamp);

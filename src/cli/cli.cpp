@@ -2,8 +2,10 @@
 #include "cli.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -17,6 +19,7 @@
 #include "archive/kiss_copy_sink.h"
 #include "data_formats.h"
 #include "export/table_text.h"
+#include "export/whole_file.h"
 #include "kiss/kiss_reader.h"
 #include "live_source.h"
 #include "telemetry/beacon_layouts.h"
@@ -140,31 +143,77 @@ Options ParseArgs(const std::vector<std::string>& args) {
   return o;
 }
 
-// Where a command writes: the -o file, or standard output.
+// Where a command writes: the -o file, or standard output. A file made from file inputs
+// is written whole or not at all, so a failed run leaves an earlier file as it was and an
+// output that is also an input is read before it is replaced. A live source's file is
+// written as beacons arrive, for a session may end any time.
 class Output {
  public:
-  Output(const std::optional<std::string>& path, std::ostream& stdOut) : stream_(&stdOut) {
-    if (path) {
-      file_ = std::make_unique<std::ofstream>(*path, std::ios::binary | std::ios::trunc);
-      stream_ = file_.get();
-      path_ = *path;
+  Output(const Options& o, std::ostream& stdOut) : stream_(&stdOut) {
+    if (!o.output) return;
+    path_ = *o.output;
+    if (o.live) {
+      live_ = std::make_unique<std::ofstream>(*o.output, std::ios::binary | std::ios::trunc);
+      if (live_->is_open()) {
+        stream_ = live_.get();
+      } else {
+        error_ = std::strerror(errno);
+      }
+      return;
+    }
+    whole_ = std::make_unique<WholeFileWriter>(*o.output);
+    if (whole_->Open()) {
+      stream_ = &whole_->Stream();
+    } else {
+      error_ = whole_->Error();
     }
   }
   std::ostream& stream() { return *stream_; }
-  bool Opened() const { return !file_ || file_->is_open(); }
+  bool Opened() const { return error_.empty(); }
   /// Finishes the output; false when it could not be written.
   bool Close() {
+    if (!error_.empty()) return false;
     stream_->flush();
-    if (file_) file_->close();
-    return !stream_->fail();
+    if (whole_) {
+      if (!whole_->Commit()) error_ = whole_->Error();
+    } else {
+      if (live_) live_->close();
+      if (stream_->fail()) error_ = std::strerror(errno);
+    }
+    return error_.empty();
   }
-  const std::string& path() const { return path_; }
+  /// Drops a file output: an earlier file of that name stays as it was.
+  void Discard() {
+    if (whole_) whole_->Discard();
+  }
+  /// "cannot write PATH: REASON".
+  std::string Failure() const {
+    std::string text = "cannot write " + path_;
+    if (!error_.empty()) text += ": " + error_;
+    return text;
+  }
 
  private:
-  std::unique_ptr<std::ofstream> file_;
+  std::unique_ptr<WholeFileWriter> whole_;
+  std::unique_ptr<std::ofstream> live_;
   std::ostream* stream_;
   std::string path_ = "standard output";
+  std::string error_;
 };
+
+// Ends a command's output: a file is put in place only when every input was read, so an
+// earlier file survives a failed run.
+int Finish(Output& output, bool allRead, std::ostream& err) {
+  if (!allRead) {
+    output.Discard();
+    return kExitFileError;
+  }
+  if (!output.Close()) {
+    err << "kestrova-cli: " << output.Failure() << '\n';
+    return kExitFileError;
+  }
+  return kExitOk;
+}
 
 // What reading the files of a command gave.
 struct ReadOutcome {
@@ -358,9 +407,9 @@ class CsvSink : public ReaderSink {
 };
 
 int RunCsv(const Options& o, std::ostream& out, std::ostream& err) {
-  Output output(o.output, out);
+  Output output(o, out);
   if (!output.Opened()) {
-    err << "kestrova-cli: cannot write " << output.path() << '\n';
+    err << "kestrova-cli: " << output.Failure() << '\n';
     return kExitFileError;
   }
   output.stream() << (o.plain ? PlainCsvHeader(o.type) : CsvHeaderLine());
@@ -372,11 +421,7 @@ int RunCsv(const Options& o, std::ostream& out, std::ostream& err) {
                          output.stream().flush();
                        }).allRead;
   sink.Flush();
-  if (!output.Close()) {
-    err << "kestrova-cli: cannot write " << output.path() << '\n';
-    return kExitFileError;
-  }
-  return allRead ? kExitOk : kExitFileError;
+  return Finish(output, allRead, err);
 }
 
 // ---- tlm ----
@@ -393,13 +438,13 @@ int RunTlm(const Options& o, std::ostream& out, std::ostream& err) {
     const TelemetryRecord* r = state.Store(GroupOf(i)).Slot(o.record);
     texts[i] = FormatValue(i, r->Values[i], separator);
   }
-  Output output(o.output, out);
-  if (output.Opened()) output.stream() << BuildTlm(texts);
-  if (!output.Opened() || !output.Close()) {
-    err << "kestrova-cli: cannot write " << output.path() << '\n';
+  Output output(o, out);
+  if (!output.Opened()) {
+    err << "kestrova-cli: " << output.Failure() << '\n';
     return kExitFileError;
   }
-  return allRead ? kExitOk : kExitFileError;
+  output.stream() << BuildTlm(texts);
+  return Finish(output, allRead, err);
 }
 
 // ---- json ----
@@ -501,9 +546,9 @@ int RunLog(const Options& o, std::ostream& out, std::ostream& err) {
 // ---- kiss ----
 
 int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
-  Output output(o.output, out);
+  Output output(o, out);
   if (!output.Opened()) {
-    err << "kestrova-cli: cannot write " << output.path() << '\n';
+    err << "kestrova-cli: " << output.Failure() << '\n';
     return kExitFileError;
   }
   DecoderState state;
@@ -512,15 +557,18 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
                          sink.Flush();
                          output.stream().flush();
                        }).allRead;
-  if (!sink.Flush() || !output.Close()) {
-    err << "kestrova-cli: cannot write " << output.path() << '\n';
+  if (!sink.Flush()) {
+    output.Close();  // fails, and learns why
+    output.Discard();
+    err << "kestrova-cli: " << output.Failure() << '\n';
     return kExitFileError;
   }
+  const int code = Finish(output, allRead, err);
   if (sink.CutFrames() > 0) {
     err << "kestrova-cli: " << sink.CutFrames()
         << " frames longer than 32 769 bytes were written cut to that length\n";
   }
-  return allRead ? kExitOk : kExitFileError;
+  return code;
 }
 
 }  // namespace
@@ -543,7 +591,11 @@ std::string CliHelpText() {
          "                                  table of every beacon of type N (1-5, default 3):\n"
          "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
          "                                  with --plain RFC 4180 CSV for data tools (UTF-8,\n"
-         "                                  \",\", \".\", parameter keys as column names)\n"
+         "                                  \",\", \".\"): rx_time (the receive time as the file\n"
+         "                                  gives it), rx_time_utc (the same in ISO 8601 UTC,\n"
+         "                                  empty when it is no date), obc_time_utc (the\n"
+         "                                  on-board time), spacecraft, then one column per\n"
+         "                                  parameter key\n"
          "  tlm [--record N] [-o OUT] FILE...\n"
          "                                  TLM snapshot of record N (1-1000, default 1) of\n"
          "                                  every store\n"
@@ -569,7 +621,9 @@ std::string CliHelpText() {
          "  --version                       show the version and exit\n"
          "\n"
          "Numbers and dates follow the locale (LC_ALL=C gives \".\" and MM/DD/YY HH:MM:SS),\n"
-         "except in json and csv --plain, which always use \".\" and ISO 8601 UTC.\n"
+         "except in json and csv --plain, which always use \".\" and ISO 8601 UTC and write\n"
+         "values as sent: a count scaled by 0.1 as its exact tenths (18.9), a 32-bit float\n"
+         "by its shortest text (105.611626).\n"
          "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
 }
 

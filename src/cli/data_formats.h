@@ -17,21 +17,26 @@ void AppendJsonString(std::string& out, std::string_view utf8);
 /// One beacon as a JSON object on one line (no line end): file, the station that received
 /// it (only when `station` is not empty), frame number, type, spacecraft, receive and
 /// on-board times (as the file holds them and as ISO 8601 UTC), the software version of
-/// type 1, and the values of its type keyed by parameter key.
+/// type 1, and the values of its type keyed by parameter key, each as ValueText writes it
+/// (null for NaN and infinities).
 void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t frame, int type,
                       const TelemetryRecord& record, std::string_view station = {});
 
-/// The header line of the plain CSV of beacon type `type`: rx_time, obc_time_utc,
+/// The header line of the plain CSV of beacon type `type`: rx_time (as the file gave it),
+/// rx_time_utc (the same as ISO 8601 UTC, empty when it is no date), obc_time_utc,
 /// spacecraft and the keys of that type's parameters in index order; CR LF at the end.
 std::string PlainCsvHeader(int type);
 
 /// One beacon of type `type` as a line of the plain CSV: UTF-8, "," between fields, "."
-/// decimal point, numbers in the shortest form that reads back to the same double, fields
-/// quoted where they must be, CR LF at the end.
+/// decimal point, values as ValueText writes them (nan, inf, -inf for those), fields quoted
+/// where they must be, CR LF at the end.
 void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& record);
 
 /// The catalogue, one line per parameter: index, key, caption, unit, beacon type and the
-/// offset, decoder and scale of the field that fills it.
+/// offset, decoder and scale of the field that fills it. A field whose offset depends on
+/// the beacon's length (the two after AISTECHSAT-2's shorter type-1 version field) shows
+/// it: a "*" and a note after the table, "offset_by_length" in JSON, the other offset in
+/// Markdown.
 enum class ListingForm { kTable, kJsonLines, kMarkdown };
 std::string ParameterListing(ListingForm form);
 

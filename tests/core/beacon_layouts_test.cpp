@@ -45,26 +45,31 @@ FrameBuffer BeaconBuffer(int type, const std::vector<Placement>& body, int lastO
   return test::BufferWith(frame);
 }
 
-// Decodes the buffer through the decoder of `type` into a fresh state's store.
-TelemetryRecord DecodeOne(int type, const FrameBuffer& buffer, const std::string& rx = "") {
+// A frame length that reaches past every layout and is no beacon's own length.
+constexpr std::int64_t kLongFrame = 200;
+
+// Decodes the buffer, holding a frame of `frameLength` bytes after the command byte, through
+// the decoder of `type` into a fresh state's store.
+TelemetryRecord DecodeOne(int type, const FrameBuffer& buffer, const std::string& rx = "",
+                          std::int64_t frameLength = kLongFrame) {
   DecoderState state;
   state.frameBuffer = buffer;
   state.CurrentRxTimestamp = rx;
   switch (type) {
     case 1:
-      DecodeBeaconType1(state);
+      DecodeBeaconType1(state, frameLength);
       break;
     case 2:
-      DecodeBeaconType2(state);
+      DecodeBeaconType2(state, frameLength);
       break;
     case 3:
-      DecodeBeaconType3(state);
+      DecodeBeaconType3(state, frameLength);
       break;
     case 4:
-      DecodeBeaconType4(state);
+      DecodeBeaconType4(state, frameLength);
       break;
     case 5:
-      DecodeBeaconType5(state);
+      DecodeBeaconType5(state, frameLength);
       break;
   }
   EXPECT_EQ(state.Store(type).Count(), 1);
@@ -210,7 +215,7 @@ TEST_F(BeaconLayouts, Type2PowerSystem) {
       {68, "003000310032"},               // Current In #0-#2
       {74, "003300340035003600370038"},   // Current Out #0-#5
       {86, "0039"},                       // Current System
-      {88, "FF9C003B003C003D003E003F"},   // Temperature #0-#5
+      {88, "FF9C003B003C003D003E003F"},   // Temperature #0-#5: signed
       {100, "4041"},                      // Battery Mode, PPT Mode
       {102, "00010042"},                  // Boot Counter
       {106, "004300440045004600470048"},  // Latchup #0-#5
@@ -240,7 +245,7 @@ TEST_F(BeaconLayouts, Type2PowerSystem) {
   e.push_back({46, 46});
   e.push_back({47, 258});  // offsets 66-67, right after the three single bytes
   for (int k = 48; k <= 57; ++k) e.push_back({k, double(k)});
-  e.push_back({58, 65436});  // unsigned and unscaled, unlike the type-1 temperatures
+  e.push_back({58, -100});  // two's complement, unscaled, unlike the type-1 temperatures
   for (int k = 59; k <= 65; ++k) e.push_back({k, double(k)});
   e.push_back({66, 65602});  // 0x00010042
   for (int k = 67; k <= 74; ++k) e.push_back({k, double(k)});
@@ -383,15 +388,15 @@ TEST_F(BeaconLayouts, Type5Temperatures) {
       {91, "C1200000"},  // Gyro Temp 32
       {95,
        "012C"
-       "FF9C"},                          // AOCS Temperature A, B: unsigned, x 0.1
-      {99, "000D000EFFFF000C00080009"},  // EPS Temperature #0-#5: unsigned
+       "FF9C"},                          // AOCS Temperature A, B: signed, x 0.1
+      {99, "000D000EFFFF000C00080009"},  // EPS Temperature #0-#5: signed
       {111,
        "0092"
-       "8000"},           // OBC Temperature A, B: unsigned, x 0.1
+       "8000"},           // OBC Temperature A, B: signed, x 0.1
       {115, "417BAE14"},  // OBC Gyro Temp
       {119,
        "FF9C"
-       "0190"},  // TTC Temp BRD, PA: unsigned, x 0.1
+       "0190"},  // TTC Temp BRD, PA: signed, x 0.1
   };
   const TelemetryRecord r =
       DecodeOne(5, BeaconBuffer(5, body, 122, test::HeaderHex(5, "0010", "4613", "02376E3D")));
@@ -414,21 +419,79 @@ TEST_F(BeaconLayouts, Type5Temperatures) {
                    {172, 4},
                    {173, -10},
                    {174, 300 * 0.1},
-                   {175, 65436 * 0.1},  // 6543.6, not a negative temperature
+                   {175, -100 * 0.1},  // -10, not 6543.6
                    {176, 13},
                    {177, 14},
-                   {178, 65535},
+                   {178, -1},
                    {179, 12},
                    {180, 8},
                    {181, 9},
                    {182, 146 * 0.1},
-                   {183, 32768 * 0.1},
+                   {183, -32768 * 0.1},
                    {184, 15.729999542236328},
-                   {185, 65436 * 0.1},
+                   {185, -100 * 0.1},
                    {186, 400 * 0.1},
                });
   EXPECT_EQ(r.SpacecraftId, 1);
   EXPECT_EQ(r.ObcTimestamp, "17939.37187133");
+}
+
+// AISTECHSAT-2's type-1 beacon is 157 bytes with a 27-byte version field; the two fields
+// after it follow it there. Every other length reads them where LUME-1's 162 bytes have them.
+TEST_F(BeaconLayouts, Type1FieldsAfterTheVersionFollowItsLength) {
+  FrameBuffer b = test::BufferWith(Hex(test::HeaderHex(1)));
+  const Bytes tail =
+      Hex("763300"                                            // 121-123: "v3" and a NUL
+          "000000000000000000000000000000000000000000000000"  // 124-147
+          "0AFF"                                              // 148-149
+          "1234"                                              // 150-151
+          "5678");                                            // 152-153
+  std::copy(tail.begin(), tail.end(), b.begin() + kSwVersionOffset);
+  b[154] = 0x9A;
+  b[31] = 0x7F;  // Boot Cause, read alike whatever the length
+  struct Case {
+    std::int64_t frameLength;
+    double connection, active;  // parameters 26 and 27
+    std::size_t versionLength;
+  };
+  const Case cases[] = {
+      {157, 0x0A, 0xFF, 27}, {162, 0x78, 0x9A, 32},        {156, 0x78, 0x9A, 32},
+      {158, 0x78, 0x9A, 32}, {kLongFrame, 0x78, 0x9A, 32}, {40, 0x78, 0x9A, 32},
+  };
+  for (const Case& c : cases) {
+    const TelemetryRecord r = DecodeOne(1, b, "", c.frameLength);
+    EXPECT_EQ(r.Values[26], c.connection) << c.frameLength;
+    EXPECT_EQ(r.Values[27], c.active) << c.frameLength;
+    // 27 bytes: the text and its NULs; 32: also the two fields and the tail of the short one.
+    const std::string version = std::string("v3\0", 3) + std::string(24, '\0');
+    EXPECT_EQ(r.SwVersion, c.versionLength == 27 ? version : version + "\x0A\xFF\x12\x34\x56")
+        << c.frameLength;
+    EXPECT_EQ(r.Values[0], 0x7F000000) << c.frameLength;
+  }
+}
+
+// The offset every parameter is read from, for the history of single frames.
+TEST_F(BeaconLayouts, FieldOffsetFollowsTheFrameLength) {
+  for (const std::int64_t length : {0, 31, 156, 157, 158, 162, 167, 513}) {
+    for (int i = 0; i < kParameterCount; ++i) {
+      const LayoutRow* row = LayoutRowOf(i);
+      ASSERT_NE(row, nullptr) << i;
+      EXPECT_EQ(row->index, i);
+      const bool moves = length == 157 && (i == 26 || i == 27);
+      EXPECT_EQ(FieldOffset(i, length), moves ? row->offset - 5 : row->offset)
+          << i << " in " << length;
+    }
+  }
+  EXPECT_EQ(FieldOffset(26, 157), 148);
+  EXPECT_EQ(FieldOffset(27, 157), 149);
+  EXPECT_EQ(FieldOffset(26, 162), 153);
+  EXPECT_EQ(FieldOffset(27, 162), 154);
+  EXPECT_EQ(FieldOffset(25, 157), 120);  // OM State, before the version text
+  EXPECT_EQ(FieldOffset(87, 157), 150);  // a type-2 field past 148 stays
+  EXPECT_EQ(FieldOffset(-1, 157), -1);
+  EXPECT_EQ(FieldOffset(kParameterCount, 157), -1);
+  EXPECT_EQ(LayoutRowOf(-1), nullptr);
+  EXPECT_EQ(LayoutRowOf(kParameterCount), nullptr);
 }
 
 TEST_F(BeaconLayouts, SpacecraftIdIsBits13To4) {
@@ -478,12 +541,12 @@ TEST_F(BeaconLayouts, ReusedSlotIsOverwrittenWhole) {
   const Bytes header = Hex(test::HeaderHex(1));
   std::copy(header.begin(), header.end(), state.frameBuffer.begin());
   state.CurrentRxTimestamp = "first";
-  DecodeBeaconType1(state);
+  DecodeBeaconType1(state, kLongFrame);
   state.ResetCounts();
   state.frameBuffer.fill(0);
   std::copy(header.begin(), header.end(), state.frameBuffer.begin());
   state.CurrentRxTimestamp = "second";
-  DecodeBeaconType1(state);
+  DecodeBeaconType1(state, kLongFrame);
   const TelemetryRecord& r = *state.Store(1).Slot(1);
   EXPECT_EQ(r.RxTimestamp, "second");
   EXPECT_EQ(r.ObcTimestamp, "01/01/70");

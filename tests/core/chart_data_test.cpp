@@ -154,18 +154,19 @@ TEST(TimeAxis, TicksStayWithinTheirLimits) {
 }
 
 TEST(ChartCsv, PointsAsPlainCsv) {
-  const std::vector<std::string> columns = {"obc_mag_x", "obc_clock"};
+  // A single-precision field, a count of tenths and a whole number: values as sent.
+  const int indexes[] = {9, 6, 2};  // obc_mag_x, obc_temp_a, obc_clock
   const std::vector<ChartCsvRow> rows = {
-      {"2020-11-14T09:12:05Z", 1, {-36.0182228088379, 1605345122.0}},
-      {"2020-11-14T09:13:22Z", 2, {std::nullopt, 0.1}},
-      {"10:00, \"late\"", 7, {2.5, std::nullopt}},
+      {"2020-11-14T09:12:05Z", 1, {double(-36.018223f), 189 * 0.1, 1605345122.0}},
+      {"2020-11-14T09:13:22Z", 2, {std::nullopt, -24 * 0.1, 0.0}},
+      {"10:00, \"late\"", 7, {2.5, std::nullopt, std::nan("")}},
   };
-  EXPECT_EQ(BuildChartCsv(columns, rows),
-            "time,record,obc_mag_x,obc_clock\r\n"
-            "2020-11-14T09:12:05Z,1,-36.0182228088379,1605345122\r\n"
-            "2020-11-14T09:13:22Z,2,,0.1\r\n"
-            "\"10:00, \"\"late\"\"\",7,2.5,\r\n");
-  EXPECT_EQ(BuildChartCsv(columns, {}), "time,record,obc_mag_x,obc_clock\r\n");
+  EXPECT_EQ(BuildChartCsv(indexes, rows),
+            "time,record,obc_mag_x,obc_temp_a,obc_clock\r\n"
+            "2020-11-14T09:12:05Z,1,-36.018223,18.9,1605345122\r\n"
+            "2020-11-14T09:13:22Z,2,,-2.4,0\r\n"
+            "\"10:00, \"\"late\"\"\",7,2.5,,\r\n");
+  EXPECT_EQ(BuildChartCsv(indexes, {}), "time,record,obc_mag_x,obc_temp_a,obc_clock\r\n");
 }
 
 }  // namespace

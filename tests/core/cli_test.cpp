@@ -311,8 +311,11 @@ TEST_F(Cli, Json) {
   EXPECT_EQ(objects[0].at("sw_version"), "v1.1");  // the NULs after the text are not part of it
   const json& v1 = objects[0].at("values");
   EXPECT_EQ(v1.at("obc_boot_cause"), 256);
-  EXPECT_EQ(v1.at("obc_temp_a").get<double>(), 146 * 0.1);  // every digit of the double
-  EXPECT_EQ(v1.at("obc_mag_x").get<double>(), 23.399999618530273);
+  // As sent: a count of tenths and a single, not the digits of their doubles.
+  EXPECT_EQ(v1.at("obc_temp_a").get<double>(), 14.6);
+  EXPECT_EQ(v1.at("obc_mag_x").get<double>(), 23.4);
+  EXPECT_NE(r.out.find("\"obc_temp_a\":14.6,"), std::string::npos);
+  EXPECT_NE(r.out.find("\"obc_mag_x\":23.4,"), std::string::npos);
   const json& v3 = objects[1].at("values");
   EXPECT_EQ(v3.at("gssb_nx_reboot_count"), 1);
   EXPECT_EQ(v3.at("ttc_temp_board").get<double>(), -100 * 0.1);
@@ -349,22 +352,26 @@ TEST_F(Cli, JsonTextsAndTimes) {
   EXPECT_EQ(objects[1].at("obc_time_utc"), "1970-01-01T00:00:00.000Z");
 }
 
-// The plain CSV as a data tool reads it: RFC 4180 fields, unique column names, numbers that
-// read back to the same double.
+// The plain CSV as a data tool reads it: RFC 4180 fields, unique column names, the receive
+// time as written and as ISO 8601, values as sent.
 TEST_F(Cli, PlainCsv) {
   const Outcome r = RunCommand({"csv", "--plain", small_});
   EXPECT_EQ(r.code, 0);
   const std::vector<std::string> lines = test::SplitCrLf(r.out);
   ASSERT_EQ(lines.size(), 4u);  // header, two type-3 beacons, nothing after the last CR LF
   EXPECT_EQ(lines[3], "");
-  std::string header = "rx_time,obc_time_utc,spacecraft";
+  std::string header = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
   for (const std::string& key : KeysOfType(3)) header += "," + key;
   EXPECT_EQ(lines[0], header);
-  EXPECT_TRUE(StartsWith(lines[1], "2019-02-12 10:19:47,1970-01-08T00:00:00.050Z,LUME-1,1,0,0,"))
+  EXPECT_TRUE(StartsWith(lines[1],
+                         "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-08T00:00:00.050Z,"
+                         "LUME-1,1,0,0,"))
       << lines[1];
   EXPECT_NE(lines[1].find(",-10,0,0,632912,"), std::string::npos) << lines[1];
   EXPECT_EQ(lines[1].substr(lines[1].size() - 13), ",3120391459,6");
-  EXPECT_TRUE(StartsWith(lines[2], "2019-02-12 10:19:47,1970-01-02T00:00:00.002Z,AISTECHSAT-2,2,"))
+  EXPECT_TRUE(StartsWith(lines[2],
+                         "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-02T00:00:00.002Z,"
+                         "AISTECHSAT-2,2,"))
       << lines[2];
 
   const std::vector<std::string> t1 =
@@ -376,33 +383,42 @@ TEST_F(Cli, PlainCsv) {
     fields.push_back(t1[1].substr(start, at - start));
   }
   fields.push_back(t1[1].substr(start));
-  ASSERT_EQ(fields.size(), 3u + 28u);
-  EXPECT_EQ(std::strtod(fields[3 + 6].c_str(), nullptr), 146 * 0.1);  // obc_temp_a
-  EXPECT_EQ(fields[3 + 9], "23.399999618530273");                     // obc_mag_x
-  EXPECT_EQ(fields[3 + 11], "-10");
+  ASSERT_EQ(fields.size(), 4u + 28u);
+  EXPECT_EQ(fields[4 + 6], "14.6");  // obc_temp_a, 146 tenths
+  EXPECT_EQ(fields[4 + 9], "23.4");  // obc_mag_x, the single nearest 23.4
+  EXPECT_EQ(fields[4 + 11], "-10");
 
   const std::vector<std::string> t5 =
       test::SplitCrLf(RunCommand({"csv", "--plain", "--type", "5", small_}).out);
-  EXPECT_TRUE(StartsWith(t5[1], "2019-02-12 10:19:47,1970-01-03T00:00:00.003Z,LUME-1,nan,inf,0,"))
+  EXPECT_TRUE(StartsWith(
+      t5[1], "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-03T00:00:00.003Z,LUME-1,nan,inf,0,"))
       << t5[1];
 
-  // A receive time that holds the separator or a quote is quoted, quotes doubled; an
-  // unknown spacecraft goes by its number.
+  // A receive time that holds the separator or a quote is quoted, quotes doubled, and is no
+  // date, so rx_time_utc is empty; an unknown spacecraft goes by its number.
   const std::string odd =
       dir_.Write("odd.kss", test::Kiss({test::RxFrame("a,\"b\""),
                                         Beacon(3, "0200", "0000", "00000000", 74, {})}))
           .string();
   const std::vector<std::string> q = test::SplitCrLf(RunCommand({"csv", "--plain", odd}).out);
-  EXPECT_TRUE(StartsWith(q[1], "\"a,\"\"b\"\"\",1970-01-01T00:00:00.000Z,32,0,")) << q[1];
+  EXPECT_TRUE(StartsWith(q[1], "\"a,\"\"b\"\"\",,1970-01-01T00:00:00.000Z,32,0,")) << q[1];
 }
 
 TEST_F(Cli, Parameters) {
   const Outcome table = RunCommand({"parameters"});
   EXPECT_EQ(table.code, 0);
   const std::vector<std::string> rows = test::SplitLf(table.out);
-  ASSERT_EQ(rows.size(), 1u + 187u + 1u);
+  ASSERT_EQ(rows.size(), 1u + 187u + 2u);  // and a note on the fields that move
   EXPECT_TRUE(StartsWith(rows[1], "0     obc_boot_cause ")) << rows[1];
   EXPECT_NE(rows[1 + 6].find("obc_temp_a"), std::string::npos);
+  for (std::size_t i = 0; i < 187; ++i) {
+    EXPECT_EQ(rows[1 + i].find('*') != std::string::npos, i == 26 || i == 27) << rows[1 + i];
+  }
+  EXPECT_NE(rows[1 + 26].find(" 153*  "), std::string::npos) << rows[1 + 26];
+  EXPECT_NE(rows[1 + 27].find(" 154*  "), std::string::npos) << rows[1 + 27];
+  EXPECT_EQ(rows[188],
+            "* 5 bytes earlier in AISTECHSAT-2's 157-byte type-1 beacon, whose version field is "
+            "27 bytes");
 
   const Outcome lines = RunCommand({"parameters", "--json"});
   EXPECT_EQ(lines.code, 0);
@@ -425,7 +441,12 @@ TEST_F(Cli, Parameters) {
       {134, "adcs_gps_pos_x", "", 4, 56, "f32", 1},
       {146, "adcs_status_run", "", 4, 95, "s8", 1},
       {163, "temp_unused_1", "", 5, 51, "f32", 1},
-      {186, "temp_ttc_pa", "C", 5, 121, "u16", 0.1},
+      {174, "temp_aocs_a", "C", 5, 95, "s16", 0.1},
+      {176, "temp_eps_0", "C", 5, 99, "s16", 1},
+      {186, "temp_ttc_pa", "C", 5, 121, "s16", 0.1},
+      {58, "eps_temp_0", "", 2, 88, "s16", 1},
+      {26, "obc_op_tr_connection", "", 1, 153, "u8", 1},
+      {27, "obc_op_tr_connection_active", "", 1, 154, "u8", 1},
   };
   for (const Case& c : cases) {
     const json& o = objects[static_cast<std::size_t>(c.index)];
@@ -437,6 +458,15 @@ TEST_F(Cli, Parameters) {
     EXPECT_EQ(o.at("offset"), c.offset);
     EXPECT_EQ(o.at("decoder"), c.decoder);
     EXPECT_EQ(o.at("scale").get<double>(), c.scale);
+  }
+  // Only the two fields after the version text name another offset, for 157 bytes.
+  for (const json& o : objects) {
+    const int index = o.at("index").get<int>();
+    if (index == 26 || index == 27) {
+      EXPECT_EQ(o.at("offset_by_length"), json({{"157", 122 + index}})) << index;
+    } else {
+      EXPECT_FALSE(o.contains("offset_by_length")) << index;
+    }
   }
 }
 

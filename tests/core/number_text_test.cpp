@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Number and date texts: the default conversion, "0.00", JSON numbers and the date forms.
+// Number and date texts: the default conversion, "0.00", JSON numbers, values as sent and
+// the date forms.
 #include "text/number_text.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace kestrova {
 namespace {
@@ -136,6 +138,79 @@ TEST(NumberText, JsonNumbers) {
       {-kInf, "null"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatJsonNumber(c.value), c.text) << c.text;
+}
+
+// Values as sent, for data tools and read-outs: tenths as the decimal of their count, singles
+// by their shortest text, everything else by the shortest text of its double.
+TEST(NumberText, ValuesAsSent) {
+  constexpr int kTempA = 6;        // s16 x 0.1
+  constexpr int kTtcPa = 186;      // s16 x 0.1
+  constexpr int kMagX = 9;         // f32, "0.00" on the panel
+  constexpr int kExtMagX = 128;    // f32
+  constexpr int kClock = 2;        // u32
+  constexpr int kFlashTotal = 19;  // s64
+  constexpr int kAcsMode = 147;    // s8
+  constexpr int kEpsTemp0 = 58;    // s16
+  struct Case {
+    int index;
+    double value;
+    const char* text;
+    char separator = '.';
+  };
+  const Case cases[] = {
+      // Counts of tenths, formed as the decoder forms them.
+      {kTempA, 189 * 0.1, "18.9"},  // the double is 18.900000000000002
+      {kTempA, -24 * 0.1, "-2.4"},
+      {kTempA, 3 * 0.1, "0.3"},  // 0.30000000000000004
+      {kTempA, -3 * 0.1, "-0.3"},
+      {kTempA, 1 * 0.1, "0.1"},
+      {kTempA, -5 * 0.1, "-0.5"},
+      {kTempA, 180 * 0.1, "18"},
+      {kTempA, 0 * 0.1, "0"},
+      {kTempA, -0.0, "0"},
+      {kTtcPa, 32767 * 0.1, "3276.7"},
+      {kTtcPa, -32768 * 0.1, "-3276.8"},
+      {kTtcPa, 65535 * 0.1, "6553.5"},
+      {kTtcPa, 4294967295.0 * 0.1, "429496729.5"},
+      {kTtcPa, 1000000000000007.0 * 0.1, "100000000000000.7"},
+      {kTempA, 189 * 0.1, "18,9", ','},
+      // What no count of tenths gives is written as a double.
+      {kTempA, -36.0182228088379, "-36.0182228088379"},
+      {kTempA, 0.05, "0.05"},
+      {kTempA, 1e300, "1e+300"},
+      // Singles.
+      {kMagX, double(105.611626f), "105.611626"},  // the double is 105.61162567138672
+      {kMagX, double(105.611626f), "105,611626", ','},
+      {kExtMagX, 23.399999618530273, "23.4"},
+      {kExtMagX, double(-36.018223f), "-36.018223"},
+      {kExtMagX, 1.5, "1.5"},
+      {kExtMagX, double(1e-10f), "1e-10"},
+      {kExtMagX, double(3.4028235e38f), "3.4028235e+38"},
+      {kExtMagX, double(1.4e-45f), "1e-45"},  // the least denormal
+      {kExtMagX, -0.0, "-0"},
+      {kExtMagX, 0.1, "0.1"},  // no single: written as a double
+      // Whole numbers.
+      {kClock, 4294967295.0, "4294967295"},
+      {kFlashTotal, 4294967296.0, "4294967296"},
+      {kFlashTotal, -256, "-256"},
+      {kAcsMode, -128, "-128"},
+      {kEpsTemp0, -3, "-3"},
+      {kClock, 0, "0"},
+      // Outside the catalogue: as a double.
+      {-1, 189 * 0.1, "18.900000000000002"},
+      {kParameterCount, 2.5, "2.5"},
+      // NaN and infinities as everywhere in the window.
+      {kTempA, kNaN, "NaN"},
+      {kExtMagX, kNaN, "NaN"},
+      {kExtMagX, kInf, "Infinity"},
+      {kClock, -kInf, "-Infinity"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValueText(c.index, c.value, c.separator), c.text) << c.index << " " << c.text;
+    std::string out = "x";
+    AppendValueText(out, c.index, c.value, c.separator);
+    EXPECT_EQ(out, std::string("x") + c.text);
+  }
 }
 
 TEST(NumberText, DatesUnderTheCLocale) {

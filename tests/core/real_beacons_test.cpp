@@ -4,6 +4,7 @@
 // KESTROVA_FIXTURES) and is not part of it; the tests are skipped where it is absent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -134,9 +135,38 @@ std::vector<Field> Type5Fields() {
   AddArray(f, "aocs_fss", 5, 165);
   AddArray(f, "not_used2", 3, 170);
   f.push_back({"aocs_gyro", 173});
-  // 174-183, 185 and 186: 16-bit temperatures, read unsigned here; checked by hand.
-  f.push_back({"obc_gyro", 184});
+  AddArray(f, "aocs", 2, 174, true);
+  AddArray(f, "eps", 6, 176);
+  AddArray(f, "obc", 2, 182, true);
+  f.insert(f.end(), {{"obc_gyro", 184}, {"ttc_brd", 185, true}, {"ttc_pa", 186, true}});
   return f;
+}
+
+// Expects every field of `fields` of `record` to equal its reading in `data`, each index
+// compared once.
+void ExpectFields(const json& data, const TelemetryRecord& record,
+                  const std::vector<Field>& fields) {
+  std::set<int> compared;
+  for (const Field& f : fields) {
+    const json::json_pointer path("/" + std::string(f.path));
+    ASSERT_TRUE(data.contains(path) && data.at(path).is_number()) << f.path;
+    const double expected = data.at(path).get<double>();
+    const double got = record.Values[static_cast<std::size_t>(f.index)];
+    if (f.tenth) {
+      EXPECT_NEAR(got, expected, 1e-9) << f.path << " -> " << f.index;
+    } else {
+      EXPECT_EQ(got, expected) << f.path << " -> " << f.index;
+    }
+    EXPECT_TRUE(compared.insert(f.index).second) << f.index;
+  }
+}
+
+// The fields of `fields` but those of the listed indexes.
+std::vector<Field> Without(std::vector<Field> fields, std::initializer_list<int> indexes) {
+  std::erase_if(fields, [&](const Field& f) {
+    return std::find(indexes.begin(), indexes.end(), f.index) != indexes.end();
+  });
+  return fields;
 }
 
 struct Expectation {
@@ -215,19 +245,7 @@ TEST_F(RealBeacons, AgreeWithTheReferenceReading) {
       EXPECT_EQ(rec.ObcTimestamp, std::to_string(day) + "." + std::to_string(ms));
     }
 
-    std::set<int> compared;
-    for (const Field& f : e.fields) {
-      const json::json_pointer path("/" + std::string(f.path));
-      ASSERT_TRUE(data.contains(path) && data.at(path).is_number()) << f.path;
-      const double expected = data.at(path).get<double>();
-      const double got = rec.Values[static_cast<std::size_t>(f.index)];
-      if (f.tenth) {
-        EXPECT_NEAR(got, expected, 1e-9) << f.path << " -> " << f.index;
-      } else {
-        EXPECT_EQ(got, expected) << f.path << " -> " << f.index;
-      }
-      EXPECT_TRUE(compared.insert(f.index).second) << f.index;
-    }
+    ExpectFields(data, rec, e.fields);
   }
 }
 
@@ -261,8 +279,8 @@ TEST_F(RealBeacons, FieldsReadDifferentlyAreCheckedByHand) {
   for (const auto& c : type5)
     EXPECT_EQ(t5.Values[static_cast<std::size_t>(c.index)], c.value) << c.index;
 
-  // AISTECHSAT-2 type 1, which the reference decoder could not read. Offsets 31-48:
-  // 00000100 034B 5F777997 0001 01 0000 0053 0052.
+  // AISTECHSAT-2 type 1 (157 bytes), which the reference decoder could not read. Offsets
+  // 31-48: 00000100 034B 5F777997 0001 01 0000 0053 0052.
   const TelemetryRecord& a = *state.Store(1).Slot(2);
   EXPECT_EQ(a.SpacecraftId, 1);
   EXPECT_EQ(a.Values[0], 256);
@@ -274,10 +292,107 @@ TEST_F(RealBeacons, FieldsReadDifferentlyAreCheckedByHand) {
   EXPECT_EQ(a.Values[5], 0);
   EXPECT_EQ(a.Values[6], 83 * 0.1);
   EXPECT_EQ(a.Values[7], 82 * 0.1);
-  // Its version text is shorter; the fixed 32 bytes take what follows it.
-  EXPECT_EQ(a.SwVersion, std::string("v3.0.0-avr32-20180914-1606\0\0\0\x17\x05\0", 32));
+  // Its version field is 27 bytes; the two fields after it are the bytes 148 and 149 (the
+  // packet check 17 05 follows them).
+  EXPECT_EQ(a.SwVersion, std::string("v3.0.0-avr32-20180914-1606\0", 27));
   EXPECT_EQ(a.Values[26], 0);
   EXPECT_EQ(a.Values[27], 0);
+}
+
+// AISTECHSAT-2's three type-1 beacons are 157 bytes: a 27-byte version field, then OP TR
+// Connection and OP TR Connection active at 148 and 149 and the 8-byte tail. LUME-1's
+// 162-byte beacon keeps them at 153 and 154.
+TEST_F(RealBeacons, Type1FieldsFollowTheVersionOfTheBeaconReceived) {
+  const json ast2 = test::ReadJsonFile(real_ / "reference_grsat_ast2_parse.json");
+  auto referenceOf = [&](const std::string& label) -> const json& {
+    for (const json& item : ast2) {
+      if (item.value("label", "") == label) return item;
+    }
+    ADD_FAILURE() << "no reference for " << label;
+    return ast2;
+  };
+  DecoderState state;
+  test::RecordingSink sink;
+  ASSERT_TRUE(Load("skysignals_ast2_ascii_ts.kss", state, sink).ok);
+  ASSERT_EQ(state.Store(1).Count(), 3);
+  const char* const labels[] = {"ast2_2026-06-29_22_27_52_type1", "ast2_2026-06-30_20_40_19_type1",
+                                "ast2_cubesx_label_type1"};
+  for (int slot = 1; slot <= 3; ++slot) {
+    const char* label = labels[slot - 1];
+    SCOPED_TRACE(label);
+    const json& ref = referenceOf(label);
+    const test::Bytes frame = test::Hex(ref.at("hex").get<std::string>());  // no command byte
+    ASSERT_EQ(frame.size(), 157u);
+    const TelemetryRecord& rec = *state.Store(1).Slot(slot);
+    EXPECT_EQ(rec.SpacecraftId, 1);
+    // The fields before the version text lie where the reference read them.
+    ExpectFields(ref.at("obc_struct_from_byte_30_zero_padded"), rec,
+                 Without(Type1Fields(), {26, 27}));
+    EXPECT_EQ(rec.SwVersion, std::string("v3.0.0-avr32-20180914-1606\0", 27));
+    EXPECT_EQ(rec.Values[26], 0);
+    EXPECT_EQ(rec.Values[27], 255);
+    EXPECT_EQ(FieldOffset(26, 157), 148);
+    EXPECT_EQ(rec.Values[26], frame[148 - 1]);
+    EXPECT_EQ(rec.Values[27], frame[FieldOffset(27, 157) - 1]);
+  }
+
+  DecoderState lume;
+  ASSERT_TRUE(Load("real_beacons_ascii_ts.kss", lume, sink).ok);
+  const json* ref = Reference("lume1_wav_frame1");
+  ASSERT_NE(ref, nullptr);
+  const test::Bytes frame = test::Hex(ref->at("hex").get<std::string>());
+  ASSERT_EQ(frame.size(), 162u);
+  const TelemetryRecord& rec = *lume.Store(1).Slot(1);
+  EXPECT_EQ(rec.SwVersion.size(), 32u);
+  for (const int index : {26, 27}) {
+    EXPECT_EQ(FieldOffset(index, 162), 127 + index);
+    EXPECT_EQ(rec.Values[static_cast<std::size_t>(index)],
+              frame[static_cast<std::size_t>(FieldOffset(index, 162) - 1)]);
+  }
+  ExpectFields(ref->at("/parsed/payload/data"_json_pointer), rec, Type1Fields());
+}
+
+// AISTECHSAT-2's negative temperatures, two's complement: the type-5 AOCS and EPS
+// temperatures and the same EPS bytes in the type-2 beacon.
+TEST_F(RealBeacons, NegativeTemperatures) {
+  const json ast2 = test::ReadJsonFile(real_ / "reference_grsat_ast2_parse.json");
+  DecoderState state;
+  test::RecordingSink sink;
+  ASSERT_TRUE(Load("skysignals_ast2_ascii_ts.kss", state, sink).ok);
+  EXPECT_EQ(state.Store(2).Count(), 1);
+  EXPECT_EQ(state.Store(5).Count(), 1);
+  const TelemetryRecord& t2 = *state.Store(2).Slot(1);
+  const TelemetryRecord& t5 = *state.Store(5).Slot(1);
+
+  // Type 5, offsets 95-114: FFE8 FFEC FFFD FFFD FFFE FFFE 0001 0001 0008 0007.
+  const struct {
+    int index;
+    double value;
+  } type5[] = {{174, -24 * 0.1}, {175, -20 * 0.1}, {176, -3}, {177, -3},      {178, -2},
+               {179, -2},        {180, 1},         {181, 1},  {182, 8 * 0.1}, {183, 7 * 0.1}};
+  for (const auto& c : type5) {
+    EXPECT_EQ(t5.Values[static_cast<std::size_t>(c.index)], c.value) << c.index;
+  }
+  // Type 2, offsets 88-99: the same six EPS temperatures.
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(t2.Values[static_cast<std::size_t>(58 + k)],
+              t5.Values[static_cast<std::size_t>(176 + k)])
+        << k;
+  }
+
+  // Every other field as the reference reads it; it reads type 2's EPS temperatures
+  // unsigned (65533), type 5's signed.
+  for (const json& item : ast2) {
+    if (!item.contains("parsed")) continue;
+    const json& payload = item.at("/parsed/payload"_json_pointer);
+    const int type = payload.at("id").get<int>();
+    SCOPED_TRACE(item.at("label").get<std::string>());
+    const TelemetryRecord& rec = *state.Store(type).Slot(1);
+    const std::vector<Field> fields[] = {Without(Type2Fields(), {58, 59, 60, 61, 62, 63}),
+                                         Type3Fields(), Type4Fields(), Type5Fields()};
+    ASSERT_GE(type, 2);
+    ExpectFields(payload.at("data"), rec, fields[type - 2]);
+  }
 }
 
 TEST_F(RealBeacons, ReceiveTimesInBothForms) {

@@ -74,7 +74,7 @@ TEST(RecordStore, ThroughTheDecoders) {
     state.frameBuffer[31] = static_cast<std::uint8_t>(n >> 8);  // Output OFF delta #0 = n
     state.frameBuffer[32] = static_cast<std::uint8_t>(n);
     state.CurrentRxTimestamp = "rx " + std::to_string(n);
-    DecodeBeaconType2(state);
+    DecodeBeaconType2(state, 167);  // a type-2 beacon's length
   };
   for (int n = 1; n <= 1001; ++n) decodeNumbered(n);
   const RecordStore& s = state.Store(2);
@@ -169,7 +169,7 @@ TEST(RecordStore, RollingThroughTheDecoders) {
     state.frameBuffer[31] = static_cast<std::uint8_t>(n >> 8);  // Output OFF delta #0 = n
     state.frameBuffer[32] = static_cast<std::uint8_t>(n);
     state.CurrentRxTimestamp = "rx " + std::to_string(n);
-    ASSERT_NE(DecodeBeaconIntoStore(2, state), nullptr);
+    ASSERT_NE(DecodeBeaconIntoStore(2, state, 167), nullptr);
   }
   const RecordStore& s = state.Store(2);
   EXPECT_EQ(s.Count(), 1003);

@@ -292,10 +292,10 @@ class BadInputTest : public QObject {
     QCOMPARE(Panel(*f.window)->ValueBox(128)->text(), QString("NaN"));
     QCOMPARE(Panel(*f.window)->ValueBox(129)->text(), QString("Infinity"));
     QCOMPARE(Panel(*f.window)->ValueBox(130)->text(), QString("-Infinity"));
+    f.window->SelectParameter(128);  // a chart of NaN and infinities draws without them
     QCOMPARE(test::LabelText(*f.window, "Label3"),
              QString::fromUtf8(
                  "time span: \u00E9\u00E9\u00E9\u00E9\u00E9 -> \u00E9\u00E9\u00E9\u00E9\u00E9"));
-    f.window->SelectParameter(128);  // a chart of NaN and infinities draws without them
     f.window->Exports()->WriteTlmFile();
     QFile tlm(dir.filePath("nan.tlm"));
     QVERIFY(tlm.open(QIODevice::ReadOnly));

@@ -440,8 +440,7 @@ class ChartAnalysisTest : public QObject {
       if (any) expected.push_back(line);
     }
     QVERIFY(!expected.empty() && expected.size() < 50);
-    const std::vector<std::string> columns = {"obc_temp_a", "obc_free_memory"};
-    QCOMPARE(f.chart.VisibleDataCsv(), BuildChartCsv(columns, expected));
+    QCOMPARE(f.chart.VisibleDataCsv(), BuildChartCsv(twoUnits, expected));
   }
 
   // Pictures of the chart: the widget's size, PNG and SVG.

@@ -121,6 +121,25 @@ class LiveWindowTest : public QObject {
     QCOMPARE(p.server.Received(), 0);
   }
 
+  // A session starts from empty stores: nothing the load before it held is shown as current.
+  void sessionShowsNothingOfTheLoadBefore() {
+    LiveFixture p;
+    MainWindow& w = p.w();
+    w.Loader()->LoadPaths({qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/samples/demo.kss"});
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2020-11-14 09:12:05"));
+    QVERIFY(!Panel(w)->ValueBox(28)->text().isEmpty());
+    QVERIFY(p.Connect());
+    QVERIFY(p.SendAndWait(Type1Beacons(1, 500), 1, 1));
+    QTRY_COMPARE(Panel(w)->ValueBox(1)->text(), QString("500"));
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2026-12-13 10:00:00"));
+    for (const int index : {28, 93, 127, 158}) {  // types 2 to 5 sent nothing yet
+      QCOMPARE(Panel(w)->ValueBox(index)->text(), QString());
+    }
+    Panel(w)->Selector(127)->click();
+    QCOMPARE(LabelText(w, "Label10"), QString());
+    QCOMPARE(LabelText(w, "Label5"), QString());
+  }
+
   // On the newest record the browser follows new ones; moved back, it keeps its record.
   void browserFollowsOrStays() {
     LiveFixture p;

@@ -676,8 +676,11 @@ class LoadCommandTest : public QObject {
     for (const auto& [index, text] : values) {
       QCOMPARE(Panel(w)->ValueBox(index)->text(), QString(text));
     }
-    // The first type-5 beacon: spacecraft word 04 11, on-board day 48 94 and
-    // milliseconds 01 FA 5B 34.
+    // The header tells of the first type-1 beacon, parameter 9's type: spacecraft word 04 11.
+    QCOMPARE(LabelText(w, "Label5"), QString("LUME-1"));
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2020-11-14 09:12:05"));
+    // The first type-5 beacon: on-board day 48 94 and milliseconds 01 FA 5B 34.
+    Panel(w)->Selector(158)->click();
     QCOMPARE(LabelText(w, "Label5"), QString("LUME-1"));
     QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2020-11-14 09:13:06"));
     QCOMPARE(LabelText(w, "Label6"), QString("OBC Timestamp: 18580.33184564"));

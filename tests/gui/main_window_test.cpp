@@ -128,8 +128,10 @@ class MainWindowTest : public QObject {
     QTest::newRow("image path keeps its case")
         << QByteArray("image_path = /data/Shots/ \r\nSCREENSHOT=Y") << false
         << QString("/data/Shots/");
-    QTest::newRow("lone LF: one line")
-        << QByteArray("SCREENSHOT=NO\nIMAGE_PATH=/x/") << false << QString();
+    QTest::newRow("LF line ends") << QByteArray("SCREENSHOT=NO\nIMAGE_PATH=/x/\n") << false
+                                  << QString("/x/");
+    QTest::newRow("CR line ends") << QByteArray("SCREENSHOT=NO\rIMAGE_PATH=/x/") << false
+                                  << QString("/x/");
   }
   void confIni() {
     QFETCH(QByteArray, conf);
@@ -141,6 +143,21 @@ class MainWindowTest : public QObject {
                                  ? QDir::toNativeSeparators(f.folder.path()) + QDir::separator()
                                  : imagePath;
     QCOMPARE(ReadStartupSettings(f.folder.path()).imagePath, expected);
+  }
+
+  // A line of conf.ini that sets nothing is named on the debug tab, with its number; the
+  // lines around it take effect.
+  void confIniLinesThatSetNothingAreNamed() {
+    WindowFixture f("# shots\nSCREENSHOTS=NO\nIMAGE_PATH=/x/\nscreenshot no\n");
+    const QString log = FrameLogView(*f.window)->toPlainText();
+    const QString conf = QDir::toNativeSeparators(f.folder.filePath("conf.ini"));
+    QCOMPARE(log, conf + ", line 2, ignored (unknown key): SCREENSHOTS=NO\n" + conf +
+                      ", line 4, ignored (no \"=\"): screenshot no");
+    QVERIFY(ScreenshotButton(*f.window)->isVisible());
+    QCOMPARE(ReadStartupSettings(f.folder.path()).imagePath, QString("/x/"));
+
+    WindowFixture clean("SCREENSHOT=YES\n");
+    QCOMPARE(FrameLogView(*clean.window)->toPlainText(), QString());
   }
 
   void aboutWindowIsOneModelessInstance() {

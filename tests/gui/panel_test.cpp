@@ -3,16 +3,22 @@
 // the browser's range and position, the value texts and header labels of a record, and
 // the Shift / right-button request for the three-axis chart.
 #include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
+#include <filesystem>
 #include <limits>
 
 #include "chart/telemetry_chart.h"
 #include "gui_test_support.h"
+#include "kiss/kiss_reader.h"
 #include "panel/parameter_panel.h"
 
 using namespace kestrova;
@@ -137,10 +143,10 @@ class PanelTest : public QObject {
     QTest::addColumn<QString>("counter");
     QTest::addColumn<QString>("bootCount");  // parameter 1, record `position` of type 1
     QTest::addColumn<QString>("delta");      // parameter 28, record `position` of type 2
-    // Slot 30 of the type-2 store was never filled.
+    // The type-2 store holds no record 30: its boxes stay empty.
     QTest::newRow("type 1, 57 records: stays") << 12 << 30 << 57 << "#30 / 57"
                                                << "30"
-                                               << "0";
+                                               << "";
     QTest::newRow("type 2, 20 records: moves") << 40 << 20 << 20 << "#20 / 20"
                                                << "20"
                                                << "20";
@@ -281,35 +287,10 @@ class PanelTest : public QObject {
     for (const auto& [index, text] : expected) QCOMPARE(Value(w, index), QString(text));
   }
 
-  // With only type-1 beacons ever loaded, the empty type-5 slot writes the receive and
-  // on-board times last; the time span and the spacecraft come from type 1.
-  void headerWithTypeOneOnly() {
-    PanelFixture p;
-    MainWindow& w = p.w();
-    QByteArray first = Type1(1, demo::kLume1);
-    first.replace(121, 4, "v1.2");
-    const QList<QByteArray> frames = {
-        ReceiveTimeFrame("2021-03-04 05:06:07"), first,
-        ReceiveTimeFrame("2021-03-04 05:06:09"), Type1(2, demo::kAistechsat2),
-        ReceiveTimeFrame("2021-03-04 05:06:11"), Type1(3, 7),
-    };
-    LoadThroughDialog(w, {p.Write("t1.kss", Kiss(frames))});
-    QCOMPARE(RecordBrowser(w)->value(), 1);
-    QCOMPARE(LabelText(w, "Label3"),
-             QString("time span: 2021-03-04 05:06:07 -> 2021-03-04 05:06:11"));
-    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: "));
-    QCOMPARE(LabelText(w, "Label6"), QString("OBC Timestamp: "));
-    QCOMPARE(LabelText(w, "Label4"), QString());
-    QCOMPARE(LabelText(w, "Label5"), QString("LUME-1"));
-    RecordBrowser(w)->setValue(2);
-    QCOMPARE(LabelText(w, "Label5"), QString("AISTECHSAT-2"));
-    RecordBrowser(w)->setValue(3);  // identifier 7 names no spacecraft: the label stays
-    QCOMPARE(LabelText(w, "Label5"), QString("AISTECHSAT-2"));
-    QCOMPARE(Value(w, 1), QString("3"));
-  }
-
-  // Each group writes the header over the one before; type 5 comes last.
-  void headerOrderOfGroups() {
+  // The header tells of the record of the type looked at: the selected parameter's. A
+  // type without that record leaves it empty, and an identifier that names no spacecraft
+  // leaves the spacecraft empty.
+  void headerFollowsSelectedType() {
     PanelFixture p;
     MainWindow& w = p.w();
     QByteArray t1 = Type1(1, demo::kLume1);
@@ -322,14 +303,56 @@ class PanelTest : public QObject {
         ReceiveTimeFrame("2021-03-04 05:06:08"), BeaconFrame(3, demo::kAistechsat2),
         ReceiveTimeFrame("2021-03-04 05:06:09"), t5,
         ReceiveTimeFrame("2021-03-04 05:06:10"), BeaconFrame(5, demo::kLume1),
+        ReceiveTimeFrame("2021-03-04 05:06:11"), Type1(2, 7),
     };
     LoadThroughDialog(w, {p.Write("mixed.kss", Kiss(frames))});
+    QCOMPARE(w.SelectedParameter(), 9);  // type 1
+    QCOMPARE(LabelText(w, "Label3"),
+             QString("time span: 2021-03-04 05:06:07 -> 2021-03-04 05:06:11"));
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2021-03-04 05:06:07"));
+    QVERIFY(LabelText(w, "Label4").startsWith("v9.9.9"));
+    QCOMPARE(LabelText(w, "Label5"), QString("LUME-1"));
+    RecordBrowser(w)->setValue(2);
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2021-03-04 05:06:11"));
+    QCOMPARE(LabelText(w, "Label5"), QString());  // identifier 7
+
+    Panel(w)->Selector(158)->click();  // type 5
     QCOMPARE(LabelText(w, "Label3"),
              QString("time span: 2021-03-04 05:06:09 -> 2021-03-04 05:06:10"));
-    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2021-03-04 05:06:09"));
-    QCOMPARE(LabelText(w, "Label6"), QString("OBC Timestamp: 7.50"));
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2021-03-04 05:06:10"));
+    QCOMPARE(LabelText(w, "Label5"), QString("LUME-1"));
     QCOMPARE(LabelText(w, "Label4"), QString());
-    QCOMPARE(LabelText(w, "Label5"), QString("AISTECHSAT-2"));  // from type 3
+    RecordBrowser(w)->setValue(1);
+    QCOMPARE(LabelText(w, "Label6"), QString("OBC Timestamp: 7.50"));
+    QCOMPARE(LabelText(w, "Label5"), QString());  // identifier 99
+
+    Panel(w)->Selector(93)->click();  // type 3, one record
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2021-03-04 05:06:08"));
+    QCOMPARE(LabelText(w, "Label5"), QString("AISTECHSAT-2"));
+
+    Panel(w)->Selector(127)->click();  // type 4: no record at all
+    for (const char* label : {"Label3", "Label5", "Label6", "Label10"}) {
+      QCOMPARE(LabelText(w, label), QString());
+    }
+  }
+
+  // Before any parameter is selected the header follows the first type of the tab shown.
+  void headerBeforeSelectionFollowsTab() {
+    PanelFixture p;
+    MainWindow& w = p.w();
+    const QList<QByteArray> frames = {
+        ReceiveTimeFrame("2021-03-04 05:06:07"),
+        Type1(1, demo::kLume1),
+        ReceiveTimeFrame("2021-03-04 05:06:08"),
+        Type2(1),
+    };
+    // Read without the load command, which selects parameter 9 after each file.
+    const QString path = p.Write("two.kss", Kiss(frames));
+    LoadKissFile(std::filesystem::path(path.toStdString()), w.State(), nullptr);
+    w.ShowRecord(1);
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2021-03-04 05:06:07"));
+    w.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(1);  // EPS: type 2
+    QCOMPARE(LabelText(w, "Label10"), QString("RX Timestamp: 2021-03-04 05:06:08"));
   }
 
   // A store of one record names it at both ends of the time span.
@@ -343,14 +366,15 @@ class PanelTest : public QObject {
     QCOMPARE(RecordCounter(w)->text(), QString("#1 / 1"));
   }
 
-  // A second, smaller load leaves the first load's records in the slots above its count;
-  // a record number that only another store reaches shows them.
-  void staleSlotsAfterSmallerLoad() {
+  // A new load empties every slot: record numbers that only another store reaches show
+  // empty boxes, and the TLM file writes for them what kestrova-cli writes.
+  void noSlotOfAnEarlierLoadShown() {
     PanelFixture p;
     MainWindow& w = p.w();
     LoadThroughDialog(w, {p.WriteCounted("big.kss", 3, 0, 101)});
     QCOMPARE(w.State().Store(1).Count(), 3);
-    LoadThroughDialog(w, {p.WriteCounted("small.kss", 1, 3, 201)});
+    const QString small = p.WriteCounted("small.kss", 1, 3, 201);
+    LoadThroughDialog(w, {small});
     QCOMPARE(w.State().Store(1).Count(), 1);
     QCOMPARE(Value(w, 1), QString("201"));
     QCOMPARE(RecordCounter(w)->text(), QString("#1 / 1"));
@@ -359,8 +383,17 @@ class PanelTest : public QObject {
     RecordBrowser(w)->setValue(3);
     QCOMPARE(RecordCounter(w)->text(), QString("#3 / 3"));
     QCOMPARE(Value(w, 28), QString("203"));
-    QCOMPARE(Value(w, 1), QString("103"));  // slot 3 of the first load
-    QCOMPARE(Value(w, 5), QString("0"));
+    QCOMPARE(Value(w, 1), QString());  // the type-1 store holds one record
+    QCOMPARE(Value(w, 5), QString());
+
+    w.Exports()->WriteTlmFile();
+    QFile tlm(QFileInfo(small).dir().filePath("small.tlm"));
+    QVERIFY(tlm.open(QIODevice::ReadOnly));
+    QProcess cli;
+    cli.start(qEnvironmentVariable("KESTROVA_CLI"), {"tlm", "--record", "3", small});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(tlm.readAll(), cli.readAllStandardOutput());
   }
 
   // Shift or the right button newly pressed draws the triple of a listed index from its

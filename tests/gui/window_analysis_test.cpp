@@ -149,9 +149,9 @@ class WindowAnalysisTest : public QObject {
     QTRY_VERIFY(Child<QDockWidget>(*g.window, "valuesDock")->isVisible());
   }
 
-  // The Values table lists all parameters of the record shown, as the panel shows them,
-  // follows the browser and the selection, chooses a parameter by its row, filters and
-  // copies.
+  // The Values table lists all parameters of the record shown, as the satellite sent them
+  // (where the panel shows its formats), follows the browser and the selection, chooses a
+  // parameter by its row, filters and copies.
   void valuesTable() {
     WindowFixture f;
     MainWindow& w = *f.window;
@@ -159,8 +159,10 @@ class WindowAnalysisTest : public QObject {
     w.SetKeyStateSource(&keys);
     FillType1(w, 40, 0, [](int r, TelemetryRecord& rec) {
       if (r != 2) return;
-      rec.Values[2] = 1605345122.0;            // the OBC clock
-      rec.Values[kTempA] = -36.0182228088379;  // cut by its value box
+      rec.Values[2] = 1605345122.0;             // the OBC clock
+      rec.Values[kTempA] = -36.0182228088379;   // no count of tenths: written as a double
+      rec.Values[kTempB] = 189 * 0.1;           // a count of tenths
+      rec.Values[kMagX] = double(105.611626f);  // a single
     });
     Panel(w)->Selector(kTempA)->click();
     w.findChild<QAction*>("ViewValues")->trigger();
@@ -177,7 +179,9 @@ class WindowAnalysisTest : public QObject {
       for (int i = 0; i < kParameterCount; ++i) {
         QCOMPARE(values->ParameterAt(i), i);
         QCOMPARE(cell(i, ValuesTable::kCaption), Panel(w)->Selector(i)->text());
-        QCOMPARE(cell(i, ValuesTable::kValue), Panel(w)->ValueBox(i)->text());
+        const TelemetryRecord* shown = w.State().Store(GroupOf(i)).Slot(RecordBrowser(w)->value());
+        QCOMPARE(cell(i, ValuesTable::kValue),
+                 QString::fromStdString(ValueText(i, shown->Values[static_cast<std::size_t>(i)])));
         QCOMPARE(cell(i, ValuesTable::kUnit), Panel(w)->UnitLabel(i)->text());
         QCOMPARE(cell(i, ValuesTable::kType), QString::number(GroupOf(i)));
         QCOMPARE(cell(i, ValuesTable::kKey), QString::fromUtf8(Parameter(i).key));
@@ -186,8 +190,12 @@ class WindowAnalysisTest : public QObject {
     RecordBrowser(w)->setValue(3);
     checkAgainstPanel();
     QCOMPARE(cell(2, ValuesTable::kValue), QString("1605345122"));
-    QCOMPARE(cell(kTempA, ValuesTable::kValue), QString("-36.02"));  // "0.00" as on the panel
-    QCOMPARE(cell(kTempB, ValuesTable::kValue), QString("702.00"));
+    QCOMPARE(cell(kTempA, ValuesTable::kValue), QString("-36.0182228088379"));
+    QCOMPARE(Panel(w)->ValueBox(kTempA)->text(), QString("-36.02"));  // "0.00" on the panel
+    QCOMPARE(cell(kTempB, ValuesTable::kValue), QString("18.9"));
+    QCOMPARE(Panel(w)->ValueBox(kTempB)->text(), QString("18.90"));
+    QCOMPARE(cell(kMagX, ValuesTable::kValue), QString("105.611626"));
+    QCOMPARE(Panel(w)->ValueBox(kMagX)->text(), QString("105.61"));
     RecordBrowser(w)->setValue(17);
     checkAgainstPanel();
     QCOMPARE(cell(kFreeMemory, ValuesTable::kValue), QString("1216"));
@@ -224,9 +232,8 @@ class WindowAnalysisTest : public QObject {
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QApplication::clipboard()->clear();
     values->findChild<QAction*>("copyValues")->trigger();
-    QCOMPARE(QApplication::clipboard()->text(),
-             QString("OBC Clock\t216\ts\t1\tobc_clock\n"
-                     "Temperature A\t616.00\tC\t1\tobc_temp_a\n"));
+    QCOMPARE(QApplication::clipboard()->text(), QString("OBC Clock\t216\ts\t1\tobc_clock\n"
+                                                        "Temperature A\t616\tC\t1\tobc_temp_a\n"));
   }
 
   // Ctrl-clicks add parameters of the chart's beacon type (four at most, two units at most),

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "telemetry/parameter_catalogue.h"
 #include "text/number_text.h"
 
 namespace kestrova {
@@ -20,21 +21,21 @@ void AppendCsvField(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-std::string BuildChartCsv(std::span<const std::string> columns, std::span<const ChartCsvRow> rows) {
+std::string BuildChartCsv(std::span<const int> indexes, std::span<const ChartCsvRow> rows) {
   std::string out = "time,record";
-  for (const std::string& column : columns) {
+  for (const int index : indexes) {
     out += ',';
-    AppendCsvField(out, column);
+    AppendCsvField(out, Parameter(index).key);
   }
   out += "\r\n";
   for (const ChartCsvRow& row : rows) {
     AppendCsvField(out, row.time);
     out += ',';
     out += std::to_string(row.record);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
+    for (std::size_t c = 0; c < indexes.size(); ++c) {
       out += ',';
       if (c < row.values.size() && row.values[c] && std::isfinite(*row.values[c])) {
-        out += FormatJsonNumber(*row.values[c]);
+        AppendValueText(out, indexes[c], *row.values[c]);
       }
     }
     out += "\r\n";

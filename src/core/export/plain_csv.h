@@ -23,10 +23,10 @@ struct ChartCsvRow {
   std::vector<std::optional<double>> values;
 };
 
-/// RFC 4180 CSV in UTF-8: the header "time,record" and `columns`, then one line per row;
-/// "," between fields, "." decimal point, numbers in the shortest form that reads back to the
-/// same double, an empty field for a missing value, fields quoted where they must be, CR LF
-/// line ends.
-std::string BuildChartCsv(std::span<const std::string> columns, std::span<const ChartCsvRow> rows);
+/// RFC 4180 CSV in UTF-8: the header "time,record" and the keys of the parameters
+/// `indexes`, then one line per row; "," between fields, "." decimal point, values as
+/// ValueText writes them, an empty field for a missing or non-finite value, fields quoted
+/// where they must be, CR LF line ends.
+std::string BuildChartCsv(std::span<const int> indexes, std::span<const ChartCsvRow> rows);
 
 }  // namespace kestrova

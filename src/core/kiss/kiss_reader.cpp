@@ -243,9 +243,9 @@ void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::
       ++counts_.beacons[type - 1];
       const TelemetryRecord* record = nullptr;
       if (target_ == BeaconTarget::kStores) {
-        record = DecodeBeaconIntoStore(type, state_);
+        record = DecodeBeaconIntoStore(type, state_, frameLength);
       } else {
-        DecodeBeacon(type, buffer, state_.CurrentRxTimestamp, scratch_[type - 1]);
+        DecodeBeacon(type, buffer, frameLength, state_.CurrentRxTimestamp, scratch_[type - 1]);
         record = &scratch_[type - 1];
       }
       if (sink_) sink_->OnBeacon(type, record, counts_.frames);

@@ -24,4 +24,13 @@ struct ParameterPlacement {
 /// The placement of parameter `index` (0..186).
 ParameterPlacement PlacementOf(int index);
 
+/// The lowest beacon type among the parameters shown on `tab`; 1 for a tab without any.
+constexpr int FirstTypeOnTab(Tab tab) {
+  int first = 0;
+  for (int i = 0; i < kParameterCount; ++i) {
+    if (Parameter(i).tab == tab && (first == 0 || GroupOf(i) < first)) first = GroupOf(i);
+  }
+  return first == 0 ? 1 : first;
+}
+
 }  // namespace kestrova

@@ -15,7 +15,8 @@ using enum FieldDecoder;
 using enum FieldScale;
 
 // clang-format off
-// Type 1: on-board computer. Offsets 121-152 hold the version text (not a value).
+// Type 1: on-board computer. Offsets 121-152 hold the version text (not a value) in
+// LUME-1's 162-byte beacon; the offsets of the two fields after it are those of that beacon.
 constexpr LayoutRow kType1[] = {
     {31, kU32, "obc_boot_cause"},
     {35, kU16, "obc_boot_count"},
@@ -79,12 +80,12 @@ constexpr LayoutRow kType2[] = {
     {82, kU16, "eps_current_out_4"},
     {84, kU16, "eps_current_out_5"},
     {86, kU16, "eps_current_system"},
-    {88, kU16, "eps_temp_0"},                     // unsigned and unscaled, as are #1-#5
-    {90, kU16, "eps_temp_1"},
-    {92, kU16, "eps_temp_2"},
-    {94, kU16, "eps_temp_3"},
-    {96, kU16, "eps_temp_4"},
-    {98, kU16, "eps_temp_5"},
+    {88, kS16, "eps_temp_0"},                     // whole degrees, two's complement
+    {90, kS16, "eps_temp_1"},
+    {92, kS16, "eps_temp_2"},
+    {94, kS16, "eps_temp_3"},
+    {96, kS16, "eps_temp_4"},
+    {98, kS16, "eps_temp_5"},
     {100, kByte, "eps_battery_mode"},
     {101, kByte, "eps_ppt_mode"},
     {102, kU32, "eps_boot_counter"},
@@ -207,19 +208,19 @@ constexpr LayoutRow kType5[] = {
     {83, kFloat, "temp_unused_3"},
     {87, kFloat, "temp_unused_4"},
     {91, kFloat, "temp_gyro"},
-    {95, kU16, "temp_aocs_a", kTenth},            // 16-bit temperatures of this type are unsigned
-    {97, kU16, "temp_aocs_b", kTenth},
-    {99, kU16, "temp_eps_0"},
-    {101, kU16, "temp_eps_1"},
-    {103, kU16, "temp_eps_2"},
-    {105, kU16, "temp_eps_3"},
-    {107, kU16, "temp_eps_4"},
-    {109, kU16, "temp_eps_5"},
-    {111, kU16, "temp_obc_a", kTenth},
-    {113, kU16, "temp_obc_b", kTenth},
+    {95, kS16, "temp_aocs_a", kTenth},            // 16-bit temperatures are two's complement,
+    {97, kS16, "temp_aocs_b", kTenth},            // as in types 1-3 (FF E8 is -2.4 C)
+    {99, kS16, "temp_eps_0"},                     // the bytes of type 2's EPS temperatures
+    {101, kS16, "temp_eps_1"},
+    {103, kS16, "temp_eps_2"},
+    {105, kS16, "temp_eps_3"},
+    {107, kS16, "temp_eps_4"},
+    {109, kS16, "temp_eps_5"},
+    {111, kS16, "temp_obc_a", kTenth},
+    {113, kS16, "temp_obc_b", kTenth},
     {115, kFloat, "temp_obc_gyro"},
-    {119, kU16, "temp_ttc_board", kTenth},
-    {121, kU16, "temp_ttc_pa", kTenth},
+    {119, kS16, "temp_ttc_board", kTenth},
+    {121, kS16, "temp_ttc_pa", kTenth},
 };
 // clang-format on
 
@@ -247,12 +248,32 @@ constexpr bool EveryParameterWrittenOnce() {
 static_assert(EveryParameterWrittenOnce());
 static_assert(kSwVersionOffset + kSwVersionLength <= kFrameBufferSize);
 
+// Where a type-1 row's field lies when the version field is `versionLength` bytes long:
+// the fields after the version text move with its end.
+constexpr int Type1Offset(const LayoutRow& row, int versionLength) {
+  return row.offset >= kSwVersionOffset + kSwVersionLength
+             ? row.offset - (kSwVersionLength - versionLength)
+             : row.offset;
+}
+
+// The layout row of each parameter, found once at compile time.
+struct RowIndex {
+  const LayoutRow* rows[kParameterCount];
+  constexpr RowIndex() : rows() {
+    for (const std::span<const LayoutRow> layout : kLayouts) {
+      for (const LayoutRow& r : layout) rows[r.index] = &r;
+    }
+  }
+};
+constexpr RowIndex kRowIndex;
+
 // Each layout is decoded by straight-line code made from its table at compile time: no
 // branch on the decoder per field, which a loop over the rows of mixed types mispredicts.
-template <const auto& Rows, std::size_t I>
+// `VersionLength` places the type-1 fields after the version text; other types ignore it.
+template <const auto& Rows, int VersionLength, std::size_t I>
 inline void DecodeRow(const FrameBuffer& b, TelemetryRecord& record) {
   constexpr LayoutRow row = Rows[I];
-  constexpr int at = row.offset;
+  constexpr int at = Parameter(row.index).type == 1 ? Type1Offset(row, VersionLength) : row.offset;
   static_assert(InFrameBuffer(at, FieldWidth(row.decoder)));  // so the readers cannot fail
   double v = 0.0;
   if constexpr (row.decoder == kByte) {
@@ -274,14 +295,23 @@ inline void DecodeRow(const FrameBuffer& b, TelemetryRecord& record) {
   record.Values[row.index] = v;
 }
 
-template <const auto& Rows, std::size_t... I>
+template <const auto& Rows, int VersionLength, std::size_t... I>
 inline void DecodeRows(const FrameBuffer& b, TelemetryRecord& record, std::index_sequence<I...>) {
-  (DecodeRow<Rows, I>(b, record), ...);
+  (DecodeRow<Rows, VersionLength, I>(b, record), ...);
 }
 
-template <const auto& Rows>
+template <const auto& Rows, int VersionLength = kSwVersionLength>
 void DecodeLayout(const FrameBuffer& b, TelemetryRecord& record) {
-  DecodeRows<Rows>(b, record, std::make_index_sequence<std::size(Rows)>());
+  DecodeRows<Rows, VersionLength>(b, record, std::make_index_sequence<std::size(Rows)>());
+}
+
+// Type 1 with a version field of `VersionLength` bytes: the whole field, its NULs included,
+// as the version text, then the values, those after the field placed by its length.
+template <int VersionLength>
+void DecodeType1(const FrameBuffer& b, TelemetryRecord& record) {
+  record.SwVersion.assign(reinterpret_cast<const char*>(b.data() + kSwVersionOffset),
+                          VersionLength);
+  DecodeLayout<kType1, VersionLength>(b, record);
 }
 
 void SetObcDayAndMilliseconds(const FrameBuffer& b, std::string& out) {
@@ -300,10 +330,15 @@ std::span<const LayoutRow> BeaconLayout(int type) {
 }
 
 const LayoutRow* LayoutRowOf(int index) {
-  for (const LayoutRow& row : BeaconLayout(GroupOf(index))) {
-    if (row.index == index) return &row;
-  }
-  return nullptr;
+  if (index < 0 || index >= kParameterCount) return nullptr;
+  return kRowIndex.rows[index];
+}
+
+int FieldOffset(int index, std::int64_t frameLength) {
+  const LayoutRow* row = LayoutRowOf(index);
+  if (!row) return -1;
+  if (Parameter(index).type != 1) return row->offset;
+  return Type1Offset(*row, SwVersionLength(frameLength));
 }
 
 std::string_view FieldDecoderName(FieldDecoder d) {
@@ -337,8 +372,8 @@ std::string_view SpacecraftName(int spacecraftId) {
   return {};
 }
 
-void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimestamp,
-                  TelemetryRecord& record) {
+void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
+                  std::string_view rxTimestamp, TelemetryRecord& record) {
   if (type < 1 || type > kBeaconTypeCount) return;
   record.RxTimestamp.assign(rxTimestamp);
   record.SpacecraftId = SpacecraftIdOf(buffer);
@@ -351,8 +386,6 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimest
     } else {
       record.ObcTimestamp.clear();
     }
-    record.SwVersion.assign(reinterpret_cast<const char*>(buffer.data() + kSwVersionOffset),
-                            kSwVersionLength);
   } else {
     SetObcDayAndMilliseconds(buffer, record.ObcTimestamp);
     // A milliseconds count beyond one day simply carries into the following days.
@@ -362,7 +395,11 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimest
   }
   switch (type) {
     case 1:
-      DecodeLayout<kType1>(buffer, record);
+      if (SwVersionLength(frameLength) == kShortSwVersionLength) {
+        DecodeType1<kShortSwVersionLength>(buffer, record);
+      } else {
+        DecodeType1<kSwVersionLength>(buffer, record);
+      }
       break;
     case 2:
       DecodeLayout<kType2>(buffer, record);

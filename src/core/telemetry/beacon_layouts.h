@@ -13,6 +13,11 @@
 
 namespace kestrova {
 
+/// Names how this program reads beacons; stored beside decoded values so that they can be
+/// told apart from values read by another version. Raise it whenever any field's reading
+/// (offset, decoder, scale, or the rule that picks them) changes.
+inline constexpr int kDecoderVersion = 2;
+
 enum class FieldDecoder : std::uint8_t { kByte, kS8, kU16, kS16, kU32, kS64, kFloat };
 
 /// Bytes a decoder reads.
@@ -62,19 +67,40 @@ inline constexpr int kObcMillisecondsOffset = 25;
 inline constexpr int kBeaconTypeOffset = 30;
 inline constexpr int kObcClockOffset = 37;  // type 1: seconds since 1970
 inline constexpr int kSwVersionOffset = 121;
-inline constexpr int kSwVersionLength = 32;
+inline constexpr int kSwVersionLength = 32;  // LUME-1's version field
+
+/// AISTECHSAT-2's type-1 beacon: 157 bytes after the command byte (LUME-1's has 162), as its
+/// version field is 27 bytes (26 characters and a NUL), so the two one-byte fields that
+/// follow it (OP TR Connection and OP TR Connection active) lie 5 bytes earlier.
+inline constexpr std::int64_t kShortType1Length = 157;
+inline constexpr int kShortSwVersionLength = 27;
+
+/// The length of the version field of a type-1 beacon of `frameLength` bytes after the
+/// command byte: 27 for AISTECHSAT-2's 157-byte beacon, 32 otherwise.
+constexpr int SwVersionLength(std::int64_t frameLength) {
+  return frameLength == kShortType1Length ? kShortSwVersionLength : kSwVersionLength;
+}
 
 /// The layout of beacon type `type` (1..5), rows in decoding order.
 std::span<const LayoutRow> BeaconLayout(int type);
 
-/// The row of a layout that fills parameter `index`, or nullptr outside 0..186.
+/// The row of a layout that fills parameter `index`, or nullptr outside 0..186. Its offset
+/// is the field's in a beacon of the layout's own length; FieldOffset gives it for any.
 const LayoutRow* LayoutRowOf(int index);
+
+/// The frame buffer offset (the command byte being 0) that parameter `index` is read from
+/// in a beacon of its type with `frameLength` bytes after the command byte, or -1 outside
+/// 0..186. Differs from the layout row's offset only for the fields after the version text
+/// of a type-1 beacon of kShortType1Length bytes.
+int FieldOffset(int index, std::int64_t frameLength);
 
 /// Decodes the beacon of type `type` (1..5) in `buffer` into `record`: receive time,
 /// spacecraft, on-board time, the values of its group and, for type 1, the version text.
-/// Values outside the group are not touched.
-void DecodeBeacon(int type, const FrameBuffer& buffer, std::string_view rxTimestamp,
-                  TelemetryRecord& record);
+/// `frameLength` is the number of bytes after the command byte, as the reader counts them;
+/// it places the fields after a type-1 beacon's version text. Fields beyond the frame's end
+/// are read from what the buffer holds there. Values outside the group are not touched.
+void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
+                  std::string_view rxTimestamp, TelemetryRecord& record);
 
 /// SpacecraftId from the header word at offsets 5-6: its bits 13 to 4.
 std::int16_t SpacecraftIdOf(const FrameBuffer& buffer);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "telemetry/beacon_layouts.h"
@@ -23,21 +24,28 @@ struct DecoderState {
   void ResetCounts() {
     for (RecordStore& s : stores) s.Reset();
   }
+  /// Empties all five stores, counts and slots: a new load or live session starts from
+  /// nothing. Buffer and receive time stay.
+  void ClearStores() {
+    for (RecordStore& s : stores) s.Clear();
+  }
   /// Rolling mode on or off for all five stores (see RecordStore::SetRolling).
   void SetRolling(bool rolling) {
     for (RecordStore& s : stores) s.SetRolling(rolling);
   }
 };
 
-// Each appends the beacon in the frame buffer to the store of its type and returns the
-// filled record, or nullptr when the store was full (its count still rises).
-const TelemetryRecord* DecodeBeaconType1(DecoderState& state);
-const TelemetryRecord* DecodeBeaconType2(DecoderState& state);
-const TelemetryRecord* DecodeBeaconType3(DecoderState& state);
-const TelemetryRecord* DecodeBeaconType4(DecoderState& state);
-const TelemetryRecord* DecodeBeaconType5(DecoderState& state);
+// Each appends the beacon in the frame buffer, `frameLength` bytes after its command byte
+// as the reader counts them, to the store of its type and returns the filled record, or
+// nullptr when the store was full (its count still rises).
+const TelemetryRecord* DecodeBeaconType1(DecoderState& state, std::int64_t frameLength);
+const TelemetryRecord* DecodeBeaconType2(DecoderState& state, std::int64_t frameLength);
+const TelemetryRecord* DecodeBeaconType3(DecoderState& state, std::int64_t frameLength);
+const TelemetryRecord* DecodeBeaconType4(DecoderState& state, std::int64_t frameLength);
+const TelemetryRecord* DecodeBeaconType5(DecoderState& state, std::int64_t frameLength);
 
 /// The decoder of beacon type `type` (1..5): DecodeBeaconType1 ... DecodeBeaconType5.
-const TelemetryRecord* DecodeBeaconIntoStore(int type, DecoderState& state);
+const TelemetryRecord* DecodeBeaconIntoStore(int type, DecoderState& state,
+                                             std::int64_t frameLength);
 
 }  // namespace kestrova

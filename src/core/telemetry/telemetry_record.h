@@ -65,6 +65,14 @@ class RecordStore {
     count_ = 0;
   }
 
+  /// Sets the count to 0 and empties every slot, so that nothing of the records before can
+  /// be shown or written as if it were current.
+  void Clear() {
+    head_ = 0;
+    count_ = 0;
+    std::fill(slots_.begin(), slots_.end(), TelemetryRecord{});
+  }
+
   /// Raises the count and returns the slot to fill: the next free one, in rolling mode the
   /// oldest record's once the store is full, else nullptr when the store is full.
   TelemetryRecord* Append() {

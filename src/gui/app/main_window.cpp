@@ -42,7 +42,9 @@
 #include "panel/twips.h"
 #include "panel/values_table.h"
 #include "presentation/chart_rules.h"
+#include "presentation/panel_layout.h"
 #include "telemetry/beacon_layouts.h"
+#include "text/number_text.h"
 #include "views/frame_text.h"
 #include "views/view_feed.h"
 
@@ -157,11 +159,30 @@ StartupSettings ReadStartupSettings(const QString& programFolder) {
     file.setFileName(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                          .filePath("conf.ini"));
   }
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.read(1 << 20);  // a settings file is small; read no more
-    const ConfIniSettings conf = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
-    if (conf.imagePath) settings.imagePath = QString::fromLocal8Bit(*conf.imagePath);
-    if (conf.screenshotVisible) settings.screenshotVisible = *conf.screenshotVisible;
+  if (!file.exists()) return settings;
+  const QString path = QDir::toNativeSeparators(file.fileName());
+  if (!file.open(QIODevice::ReadOnly)) {
+    settings.notes << QObject::tr("%1 cannot be read: %2").arg(path, file.errorString());
+    return settings;
+  }
+  constexpr qint64 kMaxBytes = 1 << 20;  // a settings file is small; read no more
+  const QByteArray bytes = file.read(kMaxBytes);
+  if (bytes.size() == kMaxBytes && !file.atEnd()) {
+    settings.notes << QObject::tr("%1: only its first MiB is read").arg(path);
+  }
+  const ConfIniSettings conf = ParseConfIni(std::string_view(bytes.constData(), bytes.size()));
+  if (conf.imagePath) settings.imagePath = QString::fromLocal8Bit(*conf.imagePath);
+  if (conf.screenshotVisible) settings.screenshotVisible = *conf.screenshotVisible;
+  for (const ConfIniIgnoredLine& line : conf.ignoredLines) {
+    QString text =
+        QString::fromLocal8Bit(line.text.data(), static_cast<qsizetype>(line.text.size()));
+    for (QChar& c : text) {
+      if (c.category() == QChar::Other_Control && c != '\t') c = QChar::ReplacementCharacter;
+    }
+    settings.notes << QObject::tr("%1, line %2, ignored (%3): %4")
+                          .arg(path)
+                          .arg(line.number)
+                          .arg(QString::fromUtf8(ConfIniReasonText(line.reason)), text);
   }
   return settings;
 }
@@ -188,6 +209,8 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   connect(&chartTimer_, &QTimer::timeout, this, &MainWindow::DrawPendingChart);
   panel_->InitParameterCatalogue();
   screenshotButton_->setVisible(settings.screenshotVisible);
+  // What conf.ini held that set nothing, so a misspelt key does not go unnoticed.
+  for (const QString& note : settings.notes) views_->AddNote(note);
   tabs_->setCurrentIndex(0);
   resize(sizeHint());
 }
@@ -266,7 +289,10 @@ void MainWindow::BuildTabs(QWidget* client) {
   summaryList_->setGeometry(PageRect(10200, 480, 1575, 2010));
   views_ = std::make_unique<ViewFeed>(frameLogView_, payloadHexView_, payloadTextView_);
   // Views held back while out of sight during a load get their text once they are shown.
-  connect(tabs_, &QTabWidget::currentChanged, this, [this] { views_->Flush(true); });
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    views_->Flush(true);
+    if (!parameterSelected_ && recordBrowser_) UpdateHeader(recordBrowser_->value());
+  });
 }
 
 // Time span, spacecraft, receive time and on-board time of the shown record.
@@ -559,7 +585,18 @@ void MainWindow::BuildMenus() {
 
 void MainWindow::SetStatus(const QString& text) { statusLine_->setText(text); }
 
-QStringList MainWindow::PanelValueTexts() const { return panel_->ValueTexts(); }
+QStringList MainWindow::PanelValueTexts() const {
+  QStringList texts = panel_->ValueTexts();
+  const int n = recordBrowser_->value();
+  for (int i = 0; i < kParameterCount; ++i) {
+    const RecordStore& store = workspace_.state.Store(GroupOf(i));
+    if (n <= store.StoredCount()) continue;
+    if (const TelemetryRecord* empty = store.Slot(n)) {
+      texts[i] = QString::fromLatin1(FormatValue(i, empty->Values[i], workspace_.decimalSeparator));
+    }
+  }
+  return texts;
+}
 
 QImage MainWindow::CaptureWindow() {
   barChartBox_->hide();
@@ -592,6 +629,7 @@ void MainWindow::ShowAbout() {
 void MainWindow::SelectParameter(int index) {
   if (GroupOf(index) == 0) return;
   selectedParameter_ = index;
+  parameterSelected_ = true;
 
   const QString caption = panel_->Selector(index)->text();
   const QString unit = panel_->UnitLabel(index)->text();
@@ -722,23 +760,42 @@ void MainWindow::UpdateCounter() {
 void MainWindow::ShowRecord(int n) {
   panel_->ShowValues(workspace_.state, n, workspace_.decimalSeparator);
   values_->Refresh();
-  for (int type = 1; type <= kBeaconTypeCount; ++type)
-    UpdateHeader(workspace_.state.Store(type), n);
+  UpdateHeader(n);
 }
 
-void MainWindow::UpdateHeader(const RecordStore& store, int n) {
+// The beacon type the user is looking at: that of the selected parameter, or before any
+// selection the first type shown on the current tab.
+int MainWindow::HeaderType() const {
+  if (parameterSelected_) return GroupOf(selectedParameter_);
+  const int tab = tabs_->currentIndex();
+  constexpr Tab kPanelTabs[] = {Tab::kObcAdcs, Tab::kEps, Tab::kGssbTtcTemps};
+  return tab >= 0 && tab < std::ssize(kPanelTabs) ? FirstTypeOnTab(kPanelTabs[tab]) : 1;
+}
+
+// The header tells of record n of the type the user is looking at; a type without that
+// record leaves it empty.
+void MainWindow::UpdateHeader(int n) {
+  const RecordStore& store = workspace_.state.Store(HeaderType());
   const TelemetryRecord* record = store.Slot(n);
   if (!record) return;  // no slot beyond the store's capacity
   const auto records = store.Records();
-  if (!records.empty()) {
+  if (records.empty()) {
+    timeSpanLabel_->clear();
+  } else {
     timeSpanLabel_->setText("time span: " + FrameText(records.front().RxTimestamp) + " -> " +
                             FrameText(records.back().RxTimestamp));
+  }
+  if (n > store.StoredCount()) {
+    swVersionLabel_->clear();
+    rxTimeLabel_->clear();
+    obcTimeLabel_->clear();
+    spacecraftLabel_->clear();
+    return;
   }
   swVersionLabel_->setText(FrameText(record->SwVersion));
   rxTimeLabel_->setText("RX Timestamp: " + FrameText(record->RxTimestamp));
   obcTimeLabel_->setText("OBC Timestamp: " + QString::fromLocal8Bit(record->ObcTimestamp));
-  const std::string_view name = SpacecraftName(record->SpacecraftId);
-  if (!name.empty()) spacecraftLabel_->setText(QString::fromLatin1(name));
+  spacecraftLabel_->setText(QString::fromLatin1(SpacecraftName(record->SpacecraftId)));
 }
 
 void MainWindow::DrawTrendChart(int index) {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -46,6 +47,7 @@ class ViewFeed;
 struct StartupSettings {
   QString imagePath;  // folder prefix of screenshot files, with its trailing separator
   bool screenshotVisible = true;
+  QStringList notes;  // for the debug tab: conf.ini lines that set nothing, a file not read
 };
 
 /// Where the program looks for conf.ini and puts screenshots by default.
@@ -118,7 +120,8 @@ class MainWindow : public QMainWindow, private ExportSource {
   void OnBrowserMoved(int position);
   void OnFileRead();
   void UpdateCounter();
-  void UpdateHeader(const RecordStore& store, int n);
+  int HeaderType() const;
+  void UpdateHeader(int n);
   void Exit();
   // A Ctrl-click adds `index` to the chart shown when it can; false when the chart must
   // start over.
@@ -143,6 +146,7 @@ class MainWindow : public QMainWindow, private ExportSource {
 
   Workspace workspace_;
   int selectedParameter_ = 0;
+  bool parameterSelected_ = false;  // since start-up
   QString imagePath_;
 
   std::unique_ptr<KeyStateTracker> tracker_;

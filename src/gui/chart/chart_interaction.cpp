@@ -191,7 +191,8 @@ QString TelemetryChart::ShowReadoutAt(QPointF at) {
   for (std::size_t s = 0; s < plotted_.size(); ++s) {
     const PlotSeries& p = plotted_[s];
     const double value = row.values[s];
-    QString text = p.name + ": " + QString::fromStdString(FormatNumber(value, decimalSeparator_));
+    QString text =
+        p.name + ": " + QString::fromStdString(ValueText(p.index, value, decimalSeparator_));
     if (std::isfinite(value) && !p.unit.isEmpty()) text += " " + p.unit;
     lines.push_back(text);
     QGraphicsEllipseItem* dot = readoutDots_[s];
@@ -382,8 +383,8 @@ QByteArray TelemetryChart::SvgPicture(const QString& title) {
 
 std::string TelemetryChart::VisibleDataCsv() const {
   const View v = CurrentView();
-  std::vector<std::string> columns;
-  for (const PlotSeries& p : plotted_) columns.emplace_back(Parameter(p.index).key);
+  std::vector<int> indexes;
+  for (const PlotSeries& p : plotted_) indexes.push_back(p.index);
   std::vector<ChartCsvRow> lines;
   for (const Row& row : rows_) {
     if (row.x < v.x.min || row.x > v.x.max) continue;
@@ -399,7 +400,7 @@ std::string TelemetryChart::VisibleDataCsv() const {
     }
     if (any) lines.push_back(std::move(line));
   }
-  return BuildChartCsv(columns, lines);
+  return BuildChartCsv(indexes, lines);
 }
 
 }  // namespace kestrova

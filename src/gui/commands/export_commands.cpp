@@ -8,13 +8,14 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSaveFile>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "commands/workspace.h"
 #include "export/table_text.h"
+#include "export/whole_file.h"
 #include "text/text_encoding.h"
 
 namespace kestrova {
@@ -35,51 +36,31 @@ QString PngPathFor(const QString& bmpPath) {
 
 }  // namespace
 
+namespace {
+
+std::filesystem::path FileSystemPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+WriteResult FromCore(const QString& path, const WholeFileResult& r) {
+  if (r.ok) return {path, {}};
+  return {QFile::decodeName(QByteArray::fromStdString(r.path.string())),
+          QString::fromLocal8Bit(r.error)};
+}
+
+}  // namespace
+
 WriteResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-  WriteResult result{path, {}};
-  if (QFileInfo(path).isDir()) {
-    result.error = QObject::tr("a folder of that name is in the way");
-    return result;
-  }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    result.error = file.errorString();
-    return result;
-  }
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    result.error = file.errorString();
-    file.cancelWriting();
-  }
-  return result;
+  return FromCore(path, WriteWholeFile(FileSystemPath(path),
+                                       std::string_view(bytes.constData(), bytes.size())));
 }
 
 WriteResult WriteFilesAtomically(const QList<QPair<QString, QByteArray>>& files) {
-  std::vector<std::unique_ptr<QSaveFile>> prepared;
-  WriteResult result;
+  std::vector<std::pair<std::filesystem::path, std::string_view>> whole;
   for (const auto& [path, bytes] : files) {
-    result = {path, {}};
-    if (QFileInfo(path).isDir()) {
-      result.error = QObject::tr("a folder of that name is in the way");
-    } else {
-      auto file = std::make_unique<QSaveFile>(path);
-      if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size()) {
-        result.error = file->errorString();
-      }
-      prepared.push_back(std::move(file));
-    }
-    if (!result.ok()) {
-      for (auto& file : prepared) file->cancelWriting();
-      return result;
-    }
+    whole.emplace_back(FileSystemPath(path), std::string_view(bytes.constData(), bytes.size()));
   }
-  for (std::size_t i = 0; i < prepared.size(); ++i) {
-    if (!prepared[i]->commit()) {
-      result = {files[static_cast<qsizetype>(i)].first, prepared[i]->errorString()};
-      for (std::size_t k = i + 1; k < prepared.size(); ++k) prepared[k]->cancelWriting();
-      return result;
-    }
-  }
-  return result;
+  return FromCore(files.isEmpty() ? QString() : files.back().first, WriteWholeFiles(whole));
 }
 
 QString PicturePathFor(const QString& imagePath, const QString& inputPath) {
@@ -127,17 +108,15 @@ WriteResult ConvertToPng(const QString& bmpPath) {
     result.error = QObject::tr("the picture %1 cannot be read").arg(bmpPath);
     return result;
   }
-  QSaveFile file(result.path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    result.error = file.errorString();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!ToTransparentPalette(image).save(&buffer, "PNG")) {
+    result.error = QObject::tr("PNG encoding failed");
     return result;
   }
-  if (!ToTransparentPalette(image).save(&file, "PNG") || !file.commit()) {
-    result.error =
-        file.errorString().isEmpty() ? QObject::tr("PNG encoding failed") : file.errorString();
-    file.cancelWriting();
-    return result;
-  }
+  result = WriteFileAtomically(result.path, png);
+  if (!result.ok()) return result;
   QFile::remove(bmpPath);
   return result;
 }

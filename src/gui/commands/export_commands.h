@@ -18,7 +18,8 @@ struct Workspace;
 class ExportSource {
  public:
   virtual ~ExportSource() = default;
-  /// The texts of the 187 value boxes, as the panel shows them.
+  /// The 187 texts of a TLM file: the value boxes' texts, and for a beacon type without a
+  /// record at the shown position the values of its empty slot, as kestrova-cli writes them.
   virtual QStringList PanelValueTexts() const = 0;
   /// A picture of the window's client area, taken without the screenshot button and the
   /// chart type box.

@@ -188,7 +188,7 @@ QString LiveCommand::NameForExports(const LiveRequest& request) const {
 bool LiveCommand::ConnectTo(const LiveRequest& request) {
   session_->Stop();
   emit Resetting();
-  workspace_.state.ResetCounts();
+  workspace_.state.ClearStores();
   LiveOptions options;
   options.recordPath = request.recordPath;
   const QString host = QString::fromStdString(request.server.host);

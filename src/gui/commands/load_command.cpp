@@ -124,7 +124,7 @@ bool LoadCommand::Begin() {
     }
   }
   emit Resetting();
-  workspace_.state.ResetCounts();
+  workspace_.state.ClearStores();
   return true;
 }
 

@@ -92,6 +92,12 @@ void ParameterPanel::InitParameterCatalogue() {
 
 void ParameterPanel::ClearValues() {
   for (QLineEdit* box : valueBoxes_) box->clear();
+  for (QString& text : sentTexts_) text.clear();
+}
+
+QString ParameterPanel::SentText(int index) const {
+  if (index < 0 || index >= kParameterCount || valueBoxes_[index]->text().isEmpty()) return {};
+  return sentTexts_[index];
 }
 
 QStringList ParameterPanel::ValueTexts() const {
@@ -114,10 +120,17 @@ void ParameterPanel::MarkSelection(int index) {
 
 void ParameterPanel::ShowValues(const DecoderState& state, int slot, char decimalSeparator) {
   for (int i = 0; i < kParameterCount; ++i) {
-    const TelemetryRecord* record = state.Store(GroupOf(i)).Slot(slot);
+    const RecordStore& store = state.Store(GroupOf(i));
+    const TelemetryRecord* record = store.Slot(slot);
     if (!record) continue;
     QLineEdit* box = valueBoxes_[i];
+    if (slot > store.StoredCount()) {  // no such record of this type: nothing to show
+      box->clear();
+      box->setToolTip({});
+      continue;
+    }
     box->setText(QString::fromLatin1(FormatValue(i, record->Values[i], decimalSeparator)));
+    sentTexts_[i] = QString::fromLatin1(ValueText(i, record->Values[i], decimalSeparator));
     box->setCursorPosition(0);  // a text wider than the box shows its beginning
     box->setToolTip(box->text());
   }

@@ -35,9 +35,13 @@ class ParameterPanel : public QObject {
   void ClearValues();
   /// The texts of the 187 value boxes, in index order.
   QStringList ValueTexts() const;
+  /// The value box `index` shows, as the satellite sent it (ValueText: 18.9, 105.611626)
+  /// rather than in the box's format; empty while the box is empty.
+  QString SentText(int index) const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
-  /// Value box i shows Values(i) of slot `slot` of its group's store, in its format.
+  /// Value box i shows Values(i) of slot `slot` of its group's store, in its format; empty
+  /// when that store holds fewer records. Slots beyond a store's capacity change nothing.
   void ShowValues(const DecoderState& state, int slot, char decimalSeparator);
 
  signals:
@@ -48,6 +52,7 @@ class ParameterPanel : public QObject {
   std::array<QRadioButton*, kParameterCount> selectors_{};
   std::array<QLineEdit*, kParameterCount> valueBoxes_{};
   std::array<QLabel*, kParameterCount> unitLabels_{};
+  std::array<QString, kParameterCount> sentTexts_{};
   QButtonGroup* group_;
 };
 

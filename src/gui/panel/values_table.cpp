@@ -17,8 +17,9 @@
 
 namespace kestrova {
 
-// The 187 parameters; the values are read from the panel's boxes when the view asks, so the
-// table never holds texts of its own that could fall behind.
+// The 187 parameters; the values are read from the panel when the view asks, so the table
+// never holds texts of its own that could fall behind. They are the values as sent (18.9),
+// whole, where the boxes show the panel's format (18.90) cut to their width.
 class ValuesModel : public QAbstractTableModel {
  public:
   ValuesModel(const ParameterPanel& panel, QObject* parent)
@@ -40,7 +41,7 @@ class ValuesModel : public QAbstractTableModel {
       case ValuesTable::kCaption:
         return QString::fromUtf8(p.caption);
       case ValuesTable::kValue:
-        return panel_.ValueBox(index.row())->text();
+        return panel_.SentText(index.row());
       case ValuesTable::kUnit:
         return QString::fromUtf8(p.unit);
       case ValuesTable::kType:

@@ -22,7 +22,7 @@ class ValuesTable : public QWidget {
   /// Columns of the table: what a reader looks for first, the key for data tools last.
   enum Column { kCaption, kValue, kUnit, kType, kKey, kColumnCount };
 
-  /// Reads the value texts from `panel`'s value boxes.
+  /// Reads the value texts from `panel`: what its boxes show, as the satellite sent it.
   explicit ValuesTable(const ParameterPanel& panel, QWidget* parent = nullptr);
   ~ValuesTable() override;
 
