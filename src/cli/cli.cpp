@@ -228,6 +228,14 @@ struct ReadOutcome {
   std::optional<LiveCounters> live;      // what a live session counted
 };
 
+// "-" is standard input; every other name is a path.
+constexpr std::string_view kStandardInput = "-";
+
+// How messages name an input.
+std::string InputName(const std::string& file) {
+  return file == kStandardInput ? std::string("standard input") : file;
+}
+
 // The bad lines of a SatNOGS file: the first ones by number, then how many more.
 void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::ostream& err) {
   for (const std::uint64_t line : a.rejectedLines) {
@@ -239,8 +247,16 @@ void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::o
   }
 }
 
+void AddCounts(ReadCounts& sum, const ReadCounts& c) {
+  sum.frames += c.frames;
+  sum.receiveTimeFrames += c.receiveTimeFrames;
+  sum.payloadFrames += c.payloadFrames;
+  for (int t = 0; t < kBeaconTypeCount; ++t) sum.beacons[t] += c.beacons[t];
+}
+
 // Reads every file in order, KISS files and SatNOGS exports alike; a file that cannot be
-// read is named on `err` and the others are still read.
+// read is named on `err` and the others are still read. KISS files are decoded as they
+// are read, the frames of all SatNOGS files together after the last file, each once.
 ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, BeaconTarget target,
                       std::ostream& err, const std::function<void(const std::string&)>& onFile = {},
                       const std::function<void()>& onLiveFrames = {}) {
@@ -255,27 +271,25 @@ ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, B
     outcome.live = live.counters;
     return outcome;
   }
+  InputLoad load(state, &sink, target);
   for (const std::string& file : o.files) {
     if (onFile) onFile(file);
-    const InputLoadResult r = LoadInputFile(file, state, &sink, target);
+    const InputLoadResult r =
+        file == kStandardInput ? load.Read(stdin, file) : load.Read(std::filesystem::path(file));
+    const std::string name = InputName(file);
     if (r.ok) {
       ++outcome.filesRead;
     } else {
-      err << "kestrova-cli: " << file << ": " << r.error << '\n';
+      err << "kestrova-cli: " << name << ": " << r.error << '\n';
       outcome.allRead = false;
     }
-    outcome.total.frames += r.counts.frames;
-    outcome.total.receiveTimeFrames += r.counts.receiveTimeFrames;
-    outcome.total.payloadFrames += r.counts.payloadFrames;
-    for (int t = 0; t < kBeaconTypeCount; ++t) outcome.total.beacons[t] += r.counts.beacons[t];
-    if (r.archive) {
-      ReportRejectedLines(file, *r.archive, err);
-      ArchiveCounts& sum = outcome.archive ? *outcome.archive : outcome.archive.emplace();
-      sum.lines += r.archive->lines;
-      sum.frames += r.archive->frames;
-      sum.duplicates += r.archive->duplicates;
-      sum.rejected += r.archive->rejected;
-    }
+    if (!r.note.empty()) err << "kestrova-cli: " << name << ": " << r.note << '\n';
+    AddCounts(outcome.total, r.counts);
+    if (r.archive) ReportRejectedLines(name, *r.archive, err);
+  }
+  if (const std::optional<ArchiveReplay> replay = load.Finish()) {
+    AddCounts(outcome.total, replay->counts);
+    outcome.archive = replay->totals;
   }
   return outcome;
 }
@@ -293,7 +307,13 @@ class SummarySink : public ReaderSink {
     if (!firstRx) firstRx = std::string(rx);
     lastRx = std::string(rx);
   }
+  void OnReceptionSource(const ReceptionSource& source) override {
+    if (!source.station.empty()) stationSeen = true;
+    ++byStation[std::string(source.station)];
+  }
   std::array<std::map<int, std::uint64_t>, kBeaconTypeCount> bySpacecraft;
+  std::map<std::string, std::uint64_t> byStation;  // "" for frames without a station
+  bool stationSeen = false;
   std::optional<std::string> firstRx;
   std::string lastRx;
 };
@@ -314,6 +334,15 @@ int RunSummary(const Options& o, std::ostream& out, std::ostream& err) {
   if (read.archive) {
     out << "export lines read: " << read.archive->lines << '\n';
     out << "export frames: " << read.archive->frames << '\n';
+    if (sink.stationSeen) {
+      for (const auto& [station, n] : sink.byStation) {
+        if (station.empty()) {
+          out << "  no station: " << n << '\n';
+        } else {
+          out << "  station \"" << station << "\": " << n << '\n';
+        }
+      }
+    }
     out << "duplicates dropped: " << read.archive->duplicates << '\n';
     out << "lines rejected: " << read.archive->rejected << '\n';
   }
@@ -428,11 +457,19 @@ class JsonSink : public ReaderSink {
  public:
   JsonSink(std::ostream& out, LimitChecker* limits) : out_(out), limits_(limits) {}
   bool WantsLogLines() const override { return false; }
-  void SetFile(const std::string& file) { file_ = file; }
+  void SetFile(const std::string& file) {
+    file_ = file;
+    station_.clear();
+  }
+  // The frames of SatNOGS files come after the last file, each with its own file and station.
+  void OnReceptionSource(const ReceptionSource& source) override {
+    file_.assign(source.file);
+    station_.assign(source.station);
+  }
   void OnBeacon(int type, const TelemetryRecord* r, std::uint64_t frame) override {
     if (!r) return;
     line_.clear();
-    AppendBeaconJson(line_, file_, frame, type, *r);
+    AppendBeaconJson(line_, file_, frame, type, *r, station_);
     if (limits_) {
       // The states after this beacon go inside its object, after the values.
       limits_->FeedBeacon(type, *r);
@@ -448,6 +485,7 @@ class JsonSink : public ReaderSink {
   std::ostream& out_;
   LimitChecker* limits_;
   std::string file_;
+  std::string station_;
   std::string line_;
 };
 
@@ -557,12 +595,17 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
 std::string CliHelpText() {
   return "Usage: kestrova-cli COMMAND [OPTIONS] FILE...\n"
          "Decodes the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files and\n"
-         "SatNOGS DB exports (frames CSV, saved API JSON), read in the order given.\n"
+         "SatNOGS DB exports (frames CSV, saved API JSON), read in the order given; a FILE\n"
+         "named - is standard input, and pipes and FIFOs are read like files. Each file's\n"
+         "kind is told from its content. KISS files are decoded as they are read, every\n"
+         "frame; the frames of all exports come after the last file, oldest first, each\n"
+         "identical frame once at its earliest receive time.\n"
          "\n"
          "Commands:\n"
          "  summary FILE...                 frames, receive-time frames, beacons of each type\n"
          "                                  and spacecraft, payload frames, receive-time span;\n"
-         "                                  for exports lines, frames, duplicates, rejects\n"
+         "                                  for exports lines, frames (per station, when the\n"
+         "                                  lines name one), duplicates, rejects\n"
          "  csv [--type N] [--plain] [-o OUT] FILE...\n"
          "                                  table of every beacon of type N (1-5, default 3):\n"
          "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
@@ -576,10 +619,11 @@ std::string CliHelpText() {
          "                                  TLM snapshot of record N (1-1000, default 1) of\n"
          "                                  every store\n"
          "  json [--limits LIMITS] FILE...  one JSON object per beacon (JSON Lines), values\n"
-         "                                  keyed by parameter key; with --limits, a member\n"
-         "                                  \"limits\" maps the keys of the beacon's type that\n"
-         "                                  are yellow or red after it to their state (none\n"
-         "                                  when all are green)\n"
+         "                                  keyed by parameter key; \"station\" when the\n"
+         "                                  export line or API element names one; with\n"
+         "                                  --limits, a member \"limits\" maps the keys of\n"
+         "                                  the beacon's type that are yellow or red after it\n"
+         "                                  to their state (none when all are green)\n"
          "  log FILE...                     frame log, payload hex lines and payload text\n"
          "  kiss [-o OUT] FILE...           what was read as a KISS file with receive-time\n"
          "                                  frames (exports ordered, duplicates dropped)\n"
