@@ -3,7 +3,8 @@
 //
 // Each run works in an empty temporary folder that holds two small KISS files, a.kss and
 // b.kss. Arguments that hold a "/" are refused, so no run reads or writes a file outside
-// that folder; files that a run writes (-o) are removed before the next one. The working
+// that folder, and so is "-", standard input, which is the fuzzer's; files that a run writes
+// (-o) are removed before the next one. The working
 // folder is changed only for the run, so the fuzzer's own files stay where they were.
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0) args.push_back(current);
   if (args.size() > kMaxArgs) return 0;
   for (const std::string& a : args) {
-    if (a.find('/') != std::string::npos) return 0;
+    if (a.find('/') != std::string::npos || a == "-") return 0;
   }
   sandbox.Reset();
   std::ostringstream out;

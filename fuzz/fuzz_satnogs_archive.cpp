@@ -4,9 +4,10 @@
 //
 // Input: bytes 0-1 say where the text is cut (and how large the JSON reads are), the rest
 // is the text. Each form is read twice, whole and in pieces; both readings must give the
-// same frames in the same order. Every reading must keep its counts consistent, hand the
-// reader each frame once behind a receive-time frame, oldest first, and accept exactly the
-// lines that the line check accepts.
+// same frames, with the same stations, in the same order. Every reading must keep its
+// counts consistent, hand the reader each frame once behind a receive-time frame, oldest
+// first, and accept exactly the lines that the line check accepts. The export cut at a line
+// end into two files of one load must give the same distinct frames at the same times.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +51,14 @@ class ReplaySink : public kestrova::ReaderSink {
       // Each frame once (the reader shows only the start of a very long one).
       const bool firstTime = seen_.insert(bytes.substr(1)).second;
       Check(firstTime || length > frame.size());
-      frames.push_back(lastRx_ + '|' + bytes.substr(1));
+      frames.push_back(lastRx_ + '|' + bytes.substr(1) + '|' + station_);
     }
     expectTime_ = !expectTime_;
+  }
+  void OnReceptionSource(const kestrova::ReceptionSource& source) override {
+    Check(expectTime_);
+    Check(kestrova::StationText(source.station) == source.station);
+    station_ = source.station;
   }
   void OnLogLine(std::string_view line) override { Check(line.starts_with(lastRx_)); }
 
@@ -61,6 +67,7 @@ class ReplaySink : public kestrova::ReaderSink {
  private:
   bool expectTime_ = true;
   std::string lastRx_;
+  std::string station_;
   std::set<std::string> seen_;
 };
 
@@ -107,6 +114,36 @@ Reading ReadExport(std::string_view text, std::size_t cut) {
   parser.Feed(text.substr(cut));
   parser.Finish();
   return Replay(archive);
+}
+
+// The export as two files of one load, cut after the line end at or after `cut`; the
+// distinct frames and their times must be those of the whole, in any order.
+void CheckTwoFiles(std::string_view text, std::size_t cut, const Reading& whole) {
+  const std::size_t lf = text.find('\n', cut);
+  if (lf == std::string_view::npos) return;
+  const std::string_view first = text.substr(0, lf + 1);
+  const std::string_view second = text.substr(lf + 1);
+  if (second.starts_with('\xEF')) return;  // a BOM there would be skipped as a file's first
+  ArchiveFrames archive;
+  for (const std::string_view part : {first, second}) {
+    archive.BeginFile(std::string(part.substr(0, 8)));
+    kestrova::SatnogsFramesParser parser(archive);
+    parser.Feed(part);
+    parser.Finish();
+  }
+  kestrova::DecoderState& state = State();
+  ReplaySink sink;
+  kestrova::KissReader reader(state, &sink, kestrova::BeaconTarget::kStream);
+  const ArchiveCounts totals = archive.Totals();
+  archive.Replay(reader);
+  Check(totals.lines == whole.counts.lines && totals.frames == whole.counts.frames &&
+        totals.duplicates == whole.counts.duplicates);
+  // At equal times the first line read holds in both readings: the stations agree too.
+  std::vector<std::string> got = std::move(sink.frames);
+  std::vector<std::string> expected = whole.frames;
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  Check(got == expected);
 }
 
 Reading ReadJson(std::string_view text, std::size_t piece) {
@@ -166,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t good = CountGoodLines(text, lines);
   Check(whole.counts.lines == lines);
   Check(whole.counts.frames + whole.counts.duplicates == good);
+  CheckTwoFiles(text, cut, whole);
 
   CheckSame(ReadJson(text, text.size() + 1), ReadJson(text, cut % 61 + 1));
 

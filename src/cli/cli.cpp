@@ -17,6 +17,7 @@
 
 #include "archive/input_file.h"
 #include "archive/kiss_copy_sink.h"
+#include "check_command.h"
 #include "data_formats.h"
 #include "export/table_text.h"
 #include "export/whole_file.h"
@@ -49,6 +50,7 @@ struct Options {
   std::string liveText;           // as given, for messages
   bool reconnect = true;
   std::optional<std::string> kissOut;
+  std::optional<std::string> limits;  // json: the limits file
 };
 
 class UsageError {
@@ -124,6 +126,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
       o.reconnect = false;
     } else if (name == "--kiss-out" && o.command != "parameters") {
       o.kissOut = takeValue();
+    } else if (name == "--limits" && o.command == "json") {
+      o.limits = takeValue();
     } else if ((name == "--json" || name == "--markdown") && !value && o.command == "parameters") {
       o.listing = name == "--json" ? ListingForm::kJsonLines : ListingForm::kMarkdown;
     } else {
@@ -224,6 +228,14 @@ struct ReadOutcome {
   std::optional<LiveCounters> live;      // what a live session counted
 };
 
+// "-" is standard input; every other name is a path.
+constexpr std::string_view kStandardInput = "-";
+
+// How messages name an input.
+std::string InputName(const std::string& file) {
+  return file == kStandardInput ? std::string("standard input") : file;
+}
+
 // The bad lines of a SatNOGS file: the first ones by number, then how many more.
 void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::ostream& err) {
   for (const std::uint64_t line : a.rejectedLines) {
@@ -235,8 +247,16 @@ void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::o
   }
 }
 
+void AddCounts(ReadCounts& sum, const ReadCounts& c) {
+  sum.frames += c.frames;
+  sum.receiveTimeFrames += c.receiveTimeFrames;
+  sum.payloadFrames += c.payloadFrames;
+  for (int t = 0; t < kBeaconTypeCount; ++t) sum.beacons[t] += c.beacons[t];
+}
+
 // Reads every file in order, KISS files and SatNOGS exports alike; a file that cannot be
-// read is named on `err` and the others are still read.
+// read is named on `err` and the others are still read. KISS files are decoded as they
+// are read, the frames of all SatNOGS files together after the last file, each once.
 ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, BeaconTarget target,
                       std::ostream& err, const std::function<void(const std::string&)>& onFile = {},
                       const std::function<void()>& onLiveFrames = {}) {
@@ -251,27 +271,25 @@ ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, B
     outcome.live = live.counters;
     return outcome;
   }
+  InputLoad load(state, &sink, target);
   for (const std::string& file : o.files) {
     if (onFile) onFile(file);
-    const InputLoadResult r = LoadInputFile(file, state, &sink, target);
+    const InputLoadResult r =
+        file == kStandardInput ? load.Read(stdin, file) : load.Read(std::filesystem::path(file));
+    const std::string name = InputName(file);
     if (r.ok) {
       ++outcome.filesRead;
     } else {
-      err << "kestrova-cli: " << file << ": " << r.error << '\n';
+      err << "kestrova-cli: " << name << ": " << r.error << '\n';
       outcome.allRead = false;
     }
-    outcome.total.frames += r.counts.frames;
-    outcome.total.receiveTimeFrames += r.counts.receiveTimeFrames;
-    outcome.total.payloadFrames += r.counts.payloadFrames;
-    for (int t = 0; t < kBeaconTypeCount; ++t) outcome.total.beacons[t] += r.counts.beacons[t];
-    if (r.archive) {
-      ReportRejectedLines(file, *r.archive, err);
-      ArchiveCounts& sum = outcome.archive ? *outcome.archive : outcome.archive.emplace();
-      sum.lines += r.archive->lines;
-      sum.frames += r.archive->frames;
-      sum.duplicates += r.archive->duplicates;
-      sum.rejected += r.archive->rejected;
-    }
+    if (!r.note.empty()) err << "kestrova-cli: " << name << ": " << r.note << '\n';
+    AddCounts(outcome.total, r.counts);
+    if (r.archive) ReportRejectedLines(name, *r.archive, err);
+  }
+  if (const std::optional<ArchiveReplay> replay = load.Finish()) {
+    AddCounts(outcome.total, replay->counts);
+    outcome.archive = replay->totals;
   }
   return outcome;
 }
@@ -289,7 +307,13 @@ class SummarySink : public ReaderSink {
     if (!firstRx) firstRx = std::string(rx);
     lastRx = std::string(rx);
   }
+  void OnReceptionSource(const ReceptionSource& source) override {
+    if (!source.station.empty()) stationSeen = true;
+    ++byStation[std::string(source.station)];
+  }
   std::array<std::map<int, std::uint64_t>, kBeaconTypeCount> bySpacecraft;
+  std::map<std::string, std::uint64_t> byStation;  // "" for frames without a station
+  bool stationSeen = false;
   std::optional<std::string> firstRx;
   std::string lastRx;
 };
@@ -310,6 +334,15 @@ int RunSummary(const Options& o, std::ostream& out, std::ostream& err) {
   if (read.archive) {
     out << "export lines read: " << read.archive->lines << '\n';
     out << "export frames: " << read.archive->frames << '\n';
+    if (sink.stationSeen) {
+      for (const auto& [station, n] : sink.byStation) {
+        if (station.empty()) {
+          out << "  no station: " << n << '\n';
+        } else {
+          out << "  station \"" << station << "\": " << n << '\n';
+        }
+      }
+    }
     out << "duplicates dropped: " << read.archive->duplicates << '\n';
     out << "lines rejected: " << read.archive->rejected << '\n';
   }
@@ -422,32 +455,56 @@ int RunTlm(const Options& o, std::ostream& out, std::ostream& err) {
 
 class JsonSink : public ReaderSink {
  public:
-  explicit JsonSink(std::ostream& out) : out_(out) {}
+  JsonSink(std::ostream& out, LimitChecker* limits) : out_(out), limits_(limits) {}
   bool WantsLogLines() const override { return false; }
-  void SetFile(const std::string& file) { file_ = file; }
+  void SetFile(const std::string& file) {
+    file_ = file;
+    station_.clear();
+  }
+  // The frames of SatNOGS files come after the last file, each with its own file and station.
+  void OnReceptionSource(const ReceptionSource& source) override {
+    file_.assign(source.file);
+    station_.assign(source.station);
+  }
   void OnBeacon(int type, const TelemetryRecord* r, std::uint64_t frame) override {
     if (!r) return;
     line_.clear();
-    AppendBeaconJson(line_, file_, frame, type, *r);
+    AppendBeaconJson(line_, file_, frame, type, *r, station_);
+    if (limits_) {
+      // The states after this beacon go inside its object, after the values.
+      limits_->FeedBeacon(type, *r);
+      line_.pop_back();
+      AppendLimitsMember(line_, *limits_, r->SpacecraftId, type);
+      line_ += '}';
+    }
     line_ += '\n';
     out_ << line_;
   }
 
  private:
   std::ostream& out_;
+  LimitChecker* limits_;
   std::string file_;
+  std::string station_;
   std::string line_;
 };
 
 int RunJson(const Options& o, std::ostream& out, std::ostream& err) {
+  std::optional<LimitChecker> checker;
+  if (o.limits) {
+    auto limits = LoadLimitsForCli(*o.limits, err);
+    if (!limits) return kExitFileError;
+    checker.emplace(std::move(limits));
+  }
   DecoderState state;
-  JsonSink sink(out);
+  JsonSink sink(out, checker ? &*checker : nullptr);
   const bool allRead = ReadFiles(
                            o, state, sink, BeaconTarget::kStream, err,
                            [&](const std::string& file) { sink.SetFile(file); },
                            [&] { out.flush(); })  // live: each line as soon as it is made
                            .allRead;
   out.flush();
+  if (checker) WarnOutOfOrder(*checker, err);
   return allRead ? kExitOk : kExitFileError;
 }
 
@@ -538,12 +595,17 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
 std::string CliHelpText() {
   return "Usage: kestrova-cli COMMAND [OPTIONS] FILE...\n"
          "Decodes the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files and\n"
-         "SatNOGS DB exports (frames CSV, saved API JSON), read in the order given.\n"
+         "SatNOGS DB exports (frames CSV, saved API JSON), read in the order given; a FILE\n"
+         "named - is standard input, and pipes and FIFOs are read like files. Each file's\n"
+         "kind is told from its content. KISS files are decoded as they are read, every\n"
+         "frame; the frames of all exports come after the last file, oldest first, each\n"
+         "identical frame once at its earliest receive time.\n"
          "\n"
          "Commands:\n"
          "  summary FILE...                 frames, receive-time frames, beacons of each type\n"
          "                                  and spacecraft, payload frames, receive-time span;\n"
-         "                                  for exports lines, frames, duplicates, rejects\n"
+         "                                  for exports lines, frames (per station, when the\n"
+         "                                  lines name one), duplicates, rejects\n"
          "  csv [--type N] [--plain] [-o OUT] FILE...\n"
          "                                  table of every beacon of type N (1-5, default 3):\n"
          "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
@@ -556,23 +618,43 @@ std::string CliHelpText() {
          "  tlm [--record N] [-o OUT] FILE...\n"
          "                                  TLM snapshot of record N (1-1000, default 1) of\n"
          "                                  every store\n"
-         "  json FILE...                    one JSON object per beacon (JSON Lines), values\n"
-         "                                  keyed by parameter key\n"
+         "  json [--limits LIMITS] FILE...  one JSON object per beacon (JSON Lines), values\n"
+         "                                  keyed by parameter key; \"station\" when the\n"
+         "                                  export line or API element names one; with\n"
+         "                                  --limits, a member \"limits\" maps the keys of\n"
+         "                                  the beacon's type that are yellow or red after it\n"
+         "                                  to their state (none when all are green)\n"
          "  log FILE...                     frame log, payload hex lines and payload text\n"
          "  kiss [-o OUT] FILE...           what was read as a KISS file with receive-time\n"
          "                                  frames (exports ordered, duplicates dropped)\n"
          "  parameters [--json|--markdown]  the 187 parameters: key, caption, unit, beacon\n"
          "                                  type and the field that fills each\n"
+         "  check --limits LIMITS [--json] FILE...\n"
+         "                                  one line per change of a parameter's limit state:\n"
+         "                                  receive time, spacecraft, key, value, previous and\n"
+         "                                  new state (green, yellow, red); with --json JSON\n"
+         "                                  Lines (rx_time_utc, obc_time_utc, spacecraft,\n"
+         "                                  spacecraft_id, key, value, from, to)\n"
          "\n"
          "A source tcp://HOST:PORT (IPv6 in brackets, port 8100 if none) is a KISS server\n"
          "read live in place of files, until SIGINT or SIGTERM; json, log and csv write\n"
-         "each beacon as it arrives, summary and tlm when the session ends.\n"
+         "each beacon as it arrives, check each change, summary and tlm when the session\n"
+         "ends.\n"
+         "\n"
+         "Limits (check, json --limits): LIMITS is a YAML file of red and yellow bands per\n"
+         "parameter key (an example: limits.example.yaml in docs/ of the source or in\n"
+         "/usr/share/doc/kestrova/examples/), refused whole, every fault listed with its\n"
+         "line, when any entry is wrong. Each spacecraft's parameters start green; a state\n"
+         "changes after `persistence` consecutive samples call for it, in the order read\n"
+         "(name files oldest first; beacons read out of receive-time order are counted on\n"
+         "standard error). NaN values are no samples.\n"
          "\n"
          "Options:\n"
          "  -o, --output OUT                write to OUT instead of standard output\n"
          "  --no-reconnect                  end when the server closes the connection,\n"
          "                                  instead of trying again (1 s doubling to 30 s)\n"
          "  --kiss-out FILE                 append every frame received to the KISS file\n"
+         "  --limits LIMITS                 the limits file (check, json)\n"
          "  --help                          show this help and exit\n"
          "  --version                       show the version and exit\n"
          "\n"
@@ -580,7 +662,9 @@ std::string CliHelpText() {
          "except in json and csv --plain, which always use \".\" and ISO 8601 UTC and write\n"
          "values as sent: a count scaled by 0.1 as its exact tenths (18.9), a 32-bit float\n"
          "by its shortest text (105.611626).\n"
-         "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
+         "Exit status: 0 success, 1 a file could not be read or written (a limits file\n"
+         "with a fault included), 2 usage error; check: 0 every parameter stayed green, 3\n"
+         "a yellow state was reached, 4 a red one (1 when a file could not be read).\n";
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -595,15 +679,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return kExitOk;
     }
   }
+  // check parses its own command line (check_command.cpp).
+  const bool check = !args.empty() && args[0] == "check";
   Options o;
   try {
-    o = ParseArgs(args);
+    if (!check) o = ParseArgs(args);
   } catch (const UsageError& e) {
     err << "kestrova-cli: " << e.message() << "\nTry 'kestrova-cli --help'.\n";
     return kExitUsage;
   }
   int code = kExitOk;
-  if (o.command == "summary") {
+  if (check) {
+    code = RunCheckCommand(args, out, err);
+  } else if (o.command == "summary") {
     code = RunSummary(o, out, err);
   } else if (o.command == "csv") {
     code = RunCsv(o, out, err);

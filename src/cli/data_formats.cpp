@@ -77,9 +77,13 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 }
 
 void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t frame, int type,
-                      const TelemetryRecord& r) {
+                      const TelemetryRecord& r, std::string_view station) {
   out += "{\"file\":";
   AppendJsonString(out, file);
+  if (!station.empty()) {
+    out += ",\"station\":";
+    AppendJsonString(out, station);
+  }
   out += ",\"frame\":" + std::to_string(frame);
   out += ",\"type\":" + std::to_string(type);
   out += ",\"spacecraft_id\":" + std::to_string(r.SpacecraftId);

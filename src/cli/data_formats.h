@@ -14,12 +14,13 @@ namespace kestrova {
 /// \n, \r, \t or \u00XX, bytes that are not well-formed UTF-8 as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
-/// One beacon as a JSON object on one line (no line end): file, frame number, type,
-/// spacecraft, receive and on-board times (as the file holds them and as ISO 8601 UTC),
-/// the software version of type 1, and the values of its type keyed by parameter key, each
-/// as ValueText writes it (null for NaN and infinities).
+/// One beacon as a JSON object on one line (no line end): file, the station that received
+/// it (only when `station` is not empty), frame number, type, spacecraft, receive and
+/// on-board times (as the file holds them and as ISO 8601 UTC), the software version of
+/// type 1, and the values of its type keyed by parameter key, each as ValueText writes it
+/// (null for NaN and infinities).
 void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t frame, int type,
-                      const TelemetryRecord& record);
+                      const TelemetryRecord& record, std::string_view station = {});
 
 /// The header line of the plain CSV of beacon type `type`: rx_time (as the file gave it),
 /// rx_time_utc (the same as ISO 8601 UTC, empty when it is no date), obc_time_utc,

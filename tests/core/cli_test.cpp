@@ -10,6 +10,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/table_text.h"
@@ -25,6 +26,7 @@ using nlohmann::json;
 using test::Bytes;
 using test::Cat;
 using test::Hex;
+using test::Text;
 
 struct Outcome {
   int code;
@@ -538,6 +540,71 @@ TEST_F(Cli, SatnogsExports) {
   EXPECT_EQ(fromExport[0].at("type"), 1);
   EXPECT_EQ(fromExport[0].at("rx_time"), "2021-03-28 02:03:00");
   EXPECT_EQ(fromExport[1].at("type"), 3);
+}
+
+// Two overlapping exports and a saved API page of one run: each frame once, at its earliest
+// time, with the station of that reception; a KISS file read twice keeps every frame.
+TEST_F(Cli, SatnogsExportsAcrossFiles) {
+  const Bytes type1 = Beacon(1, "0411", "0000", "00000000", 124, {{31, "00000100"}});
+  const Bytes type3 = Beacon(3, "0010", "0001", "00000002", 74, {{31, "02"}});
+  const Bytes type4 = Beacon(4, "0010", "0001", "00000003", 90, {});
+  const auto withStation = [](std::string text, const std::string& station) {
+    std::string out;
+    for (const std::string& line : test::SplitCrLf(text)) {
+      if (!line.empty()) out += line + "||" + station + "\r\n";
+    }
+    return out;
+  };
+  const std::string week = withStation(
+      ExportOf({{"2021-03-28 02:05:00", type3}, {"2021-03-28 02:03:00", type1}}), "A: st-1");
+  const std::string month = ExportOf({{"2021-03-28 02:05:00", type3},
+                                      {"2021-03-28 02:03:00", type1},
+                                      {"2021-03-20 00:00:00", type4}});
+  const std::string weekPath = dir_.Write("week.csv", Bytes(week.begin(), week.end())).string();
+  const std::string monthPath = dir_.Write("month.csv", Bytes(month.begin(), month.end())).string();
+
+  const Outcome summary = RunCommand({"summary", weekPath, small_, monthPath, small_});
+  EXPECT_EQ(summary.code, 0);
+  EXPECT_EQ(summary.err, "");
+  for (const char* line : {"files read: 4 of 4\n", "export lines read: 5\nexport frames: 3\n",
+                           "  no station: 1\n  station \"A: st-1\": 2\nduplicates dropped: 2\n",
+                           "frames: 22\n", "  type 3: 5 (AISTECHSAT-2: 3, LUME-1: 2)\n"}) {
+    EXPECT_NE(summary.out.find(line), std::string::npos) << line << summary.out;
+  }
+
+  // The exports' beacons come after the last file, oldest first, each from its file.
+  const std::vector<json> beacons =
+      JsonLines(RunCommand({"json", weekPath, small_, monthPath}).out);
+  ASSERT_EQ(beacons.size(), 7u);
+  const std::vector<std::tuple<std::string, int, std::string>> tail = {
+      {monthPath, 4, ""}, {weekPath, 1, "A: st-1"}, {weekPath, 3, "A: st-1"}};
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const json& b = beacons[4 + i];
+    EXPECT_EQ(b.at("file"), std::get<0>(tail[i])) << b;
+    EXPECT_EQ(b.at("type"), std::get<1>(tail[i])) << b;
+    if (std::get<2>(tail[i]).empty()) {
+      EXPECT_FALSE(b.contains("station")) << b;
+    } else {
+      EXPECT_EQ(b.at("station"), std::get<2>(tail[i])) << b;
+    }
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(beacons[i].at("file"), small_);
+    EXPECT_FALSE(beacons[i].contains("station"));
+  }
+}
+
+// A file with nothing usable in it is named with a note; it is no failure.
+TEST_F(Cli, FilesWithNothingUsableAreNamed) {
+  const std::string text = dir_.Write("notes.txt", Text("no frames here\n")).string();
+  const std::string empty = dir_.Write("empty.kss", {}).string();
+  const Outcome r = RunCommand({"summary", text, small_, empty});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "kestrova-cli: " + text +
+                       ": is text, but neither a SatNOGS export nor KISS frames: nothing read\n"
+                       "kestrova-cli: " +
+                       empty + ": is empty: nothing read\n");
+  EXPECT_EQ(r.out.find("files read: 3 of 3\nframes: 8\n"), 0u) << r.out;
 }
 
 // Many bad lines: the first 20 by number, then how many more.

@@ -4,13 +4,18 @@
 // real beacons read from an export against the same beacons read from a KISS file.
 #include "archive/satnogs_archive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "archive/input_file.h"
@@ -31,26 +36,40 @@ std::string ToHex(std::span<const std::uint8_t> bytes) {
 }
 
 // Records what the reader was shown, and every frame as "receive time|HEX" in the order
-// the reader got them, which is the form of an export line.
+// the reader got them, which is the form of an export line, with the file and station of
+// each ("" for frames of KISS files).
 class FrameSink : public test::RecordingSink {
  public:
   bool WantsFrames() const override { return true; }
+  void OnReceptionSource(const ReceptionSource& source) override {
+    file_ = source.file;
+    station_ = source.station;
+  }
   void OnFrame(std::span<const std::uint8_t> frame, std::uint64_t) override {
     if (frame[0] == kReceiveTimeCommand) {
       rx_.assign(frame.begin() + 1, frame.end());
     } else {
       frames.push_back(rx_ + "|" + ToHex(frame.subspan(1)));
+      files.push_back(file_);
+      stations.push_back(station_);
+      file_.clear();
+      station_.clear();
     }
   }
   std::vector<std::string> frames;
+  std::vector<std::string> files;
+  std::vector<std::string> stations;
 
  private:
   std::string rx_;
+  std::string file_;
+  std::string station_;
 };
 
 struct Outcome {
   ArchiveCounts counts;
   std::vector<std::string> frames;  // decoding order
+  std::vector<std::string> stations;
   ArchiveParseResult parse;
   ReadCounts reader;
 };
@@ -61,7 +80,7 @@ Outcome Replay(ArchiveFrames& frames, ArchiveParseResult parse = {}) {
   KissReader reader(state, &sink);
   frames.Replay(reader);
   reader.Finish();
-  return {frames.Counts(), sink.frames, parse, reader.Counts()};
+  return {frames.Counts(), sink.frames, sink.stations, parse, reader.Counts()};
 }
 
 Outcome ReadExport(std::string_view text, std::size_t chunk) {
@@ -93,6 +112,7 @@ Outcome ReadAllWays(std::string_view text, ReadFn read) {
   for (const std::size_t chunk : {1, 2, 3, 7, 64}) {
     const Outcome part = read(text, chunk);
     EXPECT_EQ(part.frames, whole.frames) << "in chunks of " << chunk;
+    EXPECT_EQ(part.stations, whole.stations) << "in chunks of " << chunk;
     EXPECT_EQ(part.counts.rejectedLines, whole.counts.rejectedLines) << "in chunks of " << chunk;
     EXPECT_EQ(part.counts.duplicates, whole.counts.duplicates) << "in chunks of " << chunk;
     EXPECT_EQ(part.parse.error, whole.parse.error) << "in chunks of " << chunk;
@@ -154,6 +174,12 @@ TEST(SatnogsTime, ParsedAndWrittenInUtc) {
       {" 2021-03-28 02:03:00", nullptr},
       {"", nullptr},
   };
+  // The longest time read is 64 characters; the fraction's digits past the microseconds
+  // count towards that but add nothing.
+  const std::string longest = "2021-03-28T02:03:00." + std::string(43, '9') + "Z";
+  ASSERT_EQ(longest.size(), kMaxArchiveTimeLength);
+  EXPECT_EQ(ParseArchiveTime(longest), ParseArchiveTime("2021-03-28T02:03:00.999999Z"));
+  EXPECT_FALSE(ParseArchiveTime("2021-03-28T02:03:00." + std::string(44, '9') + "Z"));
   for (const Case& c : cases) {
     const auto t = ParseArchiveTime(c.text);
     if (!c.utc) {
@@ -216,20 +242,43 @@ TEST(SatnogsExport, LinesAcceptedAndRejected) {
        "\n"                              // 8 empty
        "2021-01-01 00:00:00|01\r02\n"    // 9 CR inside
        "2021-01-01 00:00:00| 0102\n"     // 10 blank
-       "2021-01-01 00:00:00|01|02\n"     // 11 second '|'
+       "2021-01-01 00:00:00|A3|02\n"     // 11 good: a further field
        "2021-01-01 00:00:00|0102\r\r\n"  // 12 two CRs
        "|0102\n"                         // 13 no time
        "2020-02-29 00:00:00|A2\n"        // 14 good: a leap day
        "2021-01-01 00:00:00|0102 \n"     // 15 trailing blank
        "2021-01-01 00:00:00|010",        // 16 odd, at the end of the text
-       {"2020-02-29 00:00:00|A2", "2021-01-01 00:00:01|A1"},
+       {"2020-02-29 00:00:00|A2", "2021-01-01 00:00:00|A3", "2021-01-01 00:00:01|A1"},
        16,
-       {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16}},
+       {1, 2, 3, 4, 5, 7, 8, 9, 10, 12, 13, 15, 16}},
       {"a long time text is refused without being kept",
        std::string(100000, '9') + "|0102\n2021-01-01 00:00:00|AB\n",
        {"2021-01-01 00:00:00|AB"},
        2,
        {1}},
+      {"times of 64 characters and longer",
+       "2021-03-28T02:03:00." + std::string(60, '9') + "5Z|DC\n" +  // found by fuzzing
+           "2021-03-27T02:03:00." + std::string(50, '0') + "Z|59\n" + "2021-03-26T02:03:00." +
+           std::string(43, '0') + "Z|5A\n",
+       {"2021-03-26 02:03:00|5A"},
+       3,
+       {1, 2}},
+      {"further fields after the hex",
+       "2021-01-01 00:00:02|0102||PARTNER: station-1\r\n"
+       "2021-01-01 00:00:01|0304|\n"
+       "2021-01-01 00:00:00|0506|a|b|c",
+       {"2021-01-01 00:00:00|0506", "2021-01-01 00:00:01|0304", "2021-01-01 00:00:02|0102"},
+       3,
+       {}},
+      {"bad lines with further fields",
+       "2021-01-01 00:00:00||station\n"     // 1 no hex
+       "2021-01-01 00:00:00|010|station\n"  // 2 odd count of digits
+       "2021-01-01 00:00:00|01 |station\n"  // 3 blank in the hex
+       "2021-01-01 00:00:00|01\r|x\n"       // 4 CR in the hex
+       "2021-01-01 00:00:0|01|station\n",   // 5 no time
+       {},
+       5,
+       {1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +288,67 @@ TEST(SatnogsExport, LinesAcceptedAndRejected) {
     EXPECT_EQ(got.counts.rejected, c.rejected.size());
     EXPECT_EQ(got.counts.rejectedLines, c.rejected);
     EXPECT_EQ(got.counts.duplicates, 0u);
+    // The line check takes exactly the lines that the reader takes.
+    std::string_view text = c.text;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    Numbers refused;
+    for (std::uint64_t number = 1; !text.empty(); ++number) {
+      const std::size_t lf = text.find('\n');
+      if (!IsFramesExportLine(text.substr(0, lf))) refused.push_back(number);
+      text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    }
+    EXPECT_EQ(refused, c.rejected);
+  }
+}
+
+// What follows the hex is the station: the fields after it, as one text.
+TEST(SatnogsExport, StationFromTheFieldsAfterTheHex) {
+  struct Case {
+    std::string after;  // the line after "2021-01-01 00:00:00|0A0B"
+    std::string station;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"|", ""},
+      {"||", ""},
+      {"||PARTNER: station-1", "PARTNER: station-1"},
+      {"||PARTNER: station-1\r", "PARTNER: station-1"},
+      {"|SONIKS: Station_22-KO04hr", "SONIKS: Station_22-KO04hr"},
+      {"| two  blanks |", "two  blanks"},
+      {"|a|b||c|", "a|b||c"},
+      {"|tab\there\x01", "tab here"},
+      {"|Jos\xC3\xA9 \xE2\x80\x94 Gen\xC3\xA8ve", "Jos\xC3\xA9 \xE2\x80\x94 Gen\xC3\xA8ve"},
+      {"|caf\xE9", "caf?"},  // Windows-1252, not UTF-8
+      {"|" + std::string(300, 'x'), std::string(kMaxStationLength, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    const Outcome got = ReadAllWays("2021-01-01 00:00:00|0A0B" + c.after + "\n", ReadExport);
+    ASSERT_EQ(got.frames, Lines{"2021-01-01 00:00:00|0A0B"});
+    EXPECT_EQ(got.stations, Lines{c.station});
+  }
+}
+
+TEST(SatnogsExport, StationTextIsKeptWhole) {
+  struct Case {
+    std::string raw;
+    std::string text;
+  };
+  // A character that would cross the limit is left out whole.
+  const std::string nearLimit(kMaxStationLength - 1, 'x');
+  const Case cases[] = {
+      {" \t|\r\n", ""},
+      {"\x01\x02"
+       "ab\x7F",
+       "ab"},
+      {nearLimit + "\xC3\xA9", nearLimit},
+      {nearLimit + "y\xC3\xA9", nearLimit + "y"},
+      {nearLimit + " |z", nearLimit},
+      {"\xE2\x80", "??"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StationText(c.raw), c.text) << c.raw;
+    EXPECT_EQ(StationText(c.text), c.text) << c.raw;
   }
 }
 
@@ -272,11 +382,23 @@ TEST(SatnogsExport, OldestFirstAndDuplicatesAtTheirEarliestTime) {
        "2021-01-03 00:00:00|03\n2021-01-02 00:00:00|02\n2021-01-01 00:00:00|01\n",
        {"2021-01-01 00:00:00|01", "2021-01-02 00:00:00|02", "2021-01-03 00:00:00|03"},
        0},
-      {"equal times keep the order of the file",
+      {"newest first: equal times in reverse file order",
        "2021-01-02 00:00:00|AA\n2021-01-01 00:00:00|BB\n2021-01-01 00:00:00|CC\n"
        "2021-01-01 00:00:00|DD\n",
+       {"2021-01-01 00:00:00|DD", "2021-01-01 00:00:00|CC", "2021-01-01 00:00:00|BB",
+        "2021-01-02 00:00:00|AA"},
+       0},
+      {"oldest first: equal times in file order",
+       "2021-01-01 00:00:00|BB\n2021-01-01 00:00:00|CC\n2021-01-01 00:00:00|DD\n"
+       "2021-01-02 00:00:00|AA\n",
        {"2021-01-01 00:00:00|BB", "2021-01-01 00:00:00|CC", "2021-01-01 00:00:00|DD",
         "2021-01-02 00:00:00|AA"},
+       0},
+      {"mostly newest first: one line out of order does not turn the file",
+       "2021-01-04 00:00:00|A4\n2021-01-03 00:00:00|A3\n2021-01-05 00:00:00|A5\n"
+       "2021-01-01 00:00:00|B1\n2021-01-01 00:00:00|B2\n",
+       {"2021-01-01 00:00:00|B2", "2021-01-01 00:00:00|B1", "2021-01-03 00:00:00|A3",
+        "2021-01-04 00:00:00|A4", "2021-01-05 00:00:00|A5"},
        0},
       {"a second station's copy, later, is dropped",
        "2021-01-01 00:00:09|AA\n2021-01-01 00:00:05|BB\n2021-01-01 00:00:01|AA\n",
@@ -284,7 +406,7 @@ TEST(SatnogsExport, OldestFirstAndDuplicatesAtTheirEarliestTime) {
        1},
       {"an earlier copy further down moves the frame to its place",
        "2021-01-01 00:00:02|AA\n2021-01-01 00:00:01|BB\n2021-01-01 00:00:01|AA\n",
-       {"2021-01-01 00:00:01|BB", "2021-01-01 00:00:01|AA"},
+       {"2021-01-01 00:00:01|AA", "2021-01-01 00:00:01|BB"},
        1},
       {"copies at the same time: the first line holds",
        "2021-01-01 00:00:01|AA\n2021-01-01 00:00:01|BB\n2021-01-01 00:00:01|AA\n"
@@ -345,11 +467,11 @@ TEST(SatnogsJson, ArrayAndPaginatedForms) {
        {},
        0,
        nullptr},
-      {"fractions order frames within a second",
+      {"fractions order frames within a second; newest first, equal times reversed",
        R"([{"frame":"01","timestamp":"2021-03-28T02:03:00.750Z"},
            {"frame":"02","timestamp":"2021-03-28T02:03:00.250Z"},
            {"frame":"03","timestamp":"2021-03-28T02:03:00.250Z"}])",
-       {"2021-03-28 02:03:00|02", "2021-03-28 02:03:00|03", "2021-03-28 02:03:00|01"},
+       {"2021-03-28 02:03:00|03", "2021-03-28 02:03:00|02", "2021-03-28 02:03:00|01"},
        3,
        {},
        0,
@@ -463,6 +585,20 @@ TEST(InputKinds, RecognisedFromContent) {
       {"Kestrova's table after a BOM", "\xEF\xBB\xBF" + CsvHeaderLine(), InputKind::kKestrovaCsv},
       {"another ';' table", "a;b;c;d\r\n1;2;3;4\r\n", InputKind::kKestrovaCsv},
       {"';' beside '|' is no table", "a;b;c;d|e\n", InputKind::kKiss},
+      {"export with a station after the hex",
+       "2021-03-31 23:18:23|6FB2||PARTNER: station-1\n2021-03-30 23:18:23|6FB3||PARTNER: s\n",
+       InputKind::kSatnogsFrames},
+      {"export with stations, cut in a station",
+       "2021-03-31 23:18:23|6FB2||PARTNER: station-1\n2021-03-30 23:18:23|6FB3||PART",
+       InputKind::kSatnogsFrames},
+      {"one line, cut in its station", "2021-03-31 23:18:23|6FB2||PART", InputKind::kSatnogsFrames},
+      // Bytes that no text holds make a recording whatever the text around them.
+      {"KISS recording starting mid-frame at a '['",
+       "[\x11\x22" + std::string(kiss.begin(), kiss.end()), InputKind::kKiss},
+      {"KISS recording starting at a '{'", std::string("{\"frame\":\"01\"}\xC0", 15),
+       InputKind::kKiss},
+      {"export lines beside a FEND", exportLines + "\xC0", InputKind::kKiss},
+      {"a NUL byte", std::string("[{}\0]", 5), InputKind::kKiss},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DetectInputKind(c.head), c.kind) << c.name;
@@ -489,6 +625,7 @@ TEST_F(InputFiles, EveryKindThroughOneEntryPoint) {
     std::uint64_t readerFrames;
     std::int64_t type2;
     std::optional<std::uint64_t> archiveFrames;
+    const char* note = "";  // when nothing usable was found
   };
   const Case cases[] = {
       {"export renamed.txt",
@@ -503,10 +640,19 @@ TEST_F(InputFiles, EveryKindThroughOneEntryPoint) {
        true, "", 2, 1, std::nullopt},
       {"données exportées.csv", CsvHeaderLine() + "2021-03-01 00:00:00;1;\r\n",
        InputKind::kKestrovaCsv, false, "table written by Kestrova", 0, 0, std::nullopt},
-      {"empty.csv", "", InputKind::kKiss, true, "", 0, 0, std::nullopt},
+      {"empty.csv", "", InputKind::kKiss, true, "", 0, 0, std::nullopt, "is empty: nothing read"},
       {"cut.json",
        R"([{"frame":")" + beacon.substr(2) + R"(","timestamp":"2021-03-01T00:00:00Z"},{)",
        InputKind::kSatnogsJson, false, "not valid JSON", 2, 1, 1u},
+      {"export with stations",
+       "2021-03-02 00:00:00|" + beacon.substr(2) + "||PARTNER: station-1\r\n",
+       InputKind::kSatnogsFrames, true, "", 2, 1, 1u},
+      {"notes.txt", "Pass of 2021-03-01, nothing heard\n", InputKind::kKiss, true, "", 0, 0,
+       std::nullopt, "is text, but neither a SatNOGS export nor KISS frames: nothing read"},
+      {"noise.kss", std::string("\xC0\xC0\x01\x02\x03", 5), InputKind::kKiss, true, "", 0, 0,
+       std::nullopt, "holds no KISS frame: nothing read"},
+      {"starts mid-frame at '['.kss", "[\x01" + std::string(kissImage.begin(), kissImage.end()),
+       InputKind::kKiss, true, "", 3, 1, std::nullopt},  // the cut frame's tail is one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -518,9 +664,124 @@ TEST_F(InputFiles, EveryKindThroughOneEntryPoint) {
     EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     EXPECT_EQ(r.counts.frames, c.readerFrames);
     EXPECT_EQ(state.Store(2).Count(), c.type2);
+    EXPECT_EQ(r.note, c.note);
     ASSERT_EQ(r.archive.has_value(), c.archiveFrames.has_value());
     if (r.archive) {
       EXPECT_EQ(r.archive->frames, *c.archiveFrames);
+    }
+  }
+}
+
+// The archive frames of one load are kept once over all its files, at their earliest time,
+// with the file and station of that reception, and decoded after the last file; a KISS
+// file, a recording, keeps every frame and is decoded where it stands.
+TEST_F(InputFiles, OneLoadDecodesEachArchiveFrameOnce) {
+  const std::filesystem::path week = Write("week.csv",
+                                           "2021-03-05 00:00:00|BB||A: st-1\n"
+                                           "2021-03-04 00:00:00|AA||A: st-1\n");
+  const Bytes kissImage =
+      test::Kiss({test::RxFrame("2021-03-01 00:00:00"), test::Hex("00 AA"), test::Hex("00 AA")});
+  const std::filesystem::path kiss =
+      Write("rec.kss", {reinterpret_cast<const char*>(kissImage.data()), kissImage.size()});
+  const std::filesystem::path month =
+      Write("month.json", R"([{"frame":"CC","timestamp":"2021-03-06T00:00:00Z","observer":"B"},
+                             {"frame":"BB","timestamp":"2021-03-05T00:00:00Z","observer":"B"},
+                             {"frame":"AA","timestamp":"2021-03-02T00:00:00Z","observer":"B"}])");
+  DecoderState state;
+  FrameSink sink;
+  InputLoad load(state, &sink);
+  const InputLoadResult a = load.Read(week, "week");
+  const InputLoadResult b = load.Read(kiss, "rec");
+  const InputLoadResult c = load.Read(month, "month");
+  // The KISS file's frames are decoded as it is read; the archives' wait for the end.
+  EXPECT_EQ(b.counts.frames, 3u);
+  EXPECT_EQ(a.counts.frames + c.counts.frames, 0u);
+  EXPECT_EQ(sink.frames, (Lines{"2021-03-01 00:00:00|AA", "2021-03-01 00:00:00|AA"}));
+  ASSERT_TRUE(a.archive && c.archive && !b.archive);
+  EXPECT_EQ(a.archive->frames, 2u);
+  EXPECT_EQ(a.archive->duplicates, 0u);
+  EXPECT_EQ(c.archive->lines, 3u);
+  EXPECT_EQ(c.archive->frames, 1u);
+  EXPECT_EQ(c.archive->duplicates, 2u);
+
+  const std::optional<ArchiveReplay> replay = load.Finish();
+  ASSERT_TRUE(replay);
+  EXPECT_EQ(replay->files, 2u);
+  EXPECT_EQ(replay->totals.lines, 5u);
+  EXPECT_EQ(replay->totals.frames, 3u);
+  EXPECT_EQ(replay->totals.duplicates, 2u);
+  EXPECT_EQ(replay->counts.frames, 6u);
+  EXPECT_EQ(sink.frames,
+            (Lines{"2021-03-01 00:00:00|AA", "2021-03-01 00:00:00|AA", "2021-03-02 00:00:00|AA",
+                   "2021-03-05 00:00:00|BB", "2021-03-06 00:00:00|CC"}));
+  EXPECT_EQ(sink.files, (Lines{"", "", "month", "week", "month"}));  // BB: the first line read
+  EXPECT_EQ(sink.stations, (Lines{"", "", "B", "A: st-1", "B"}));
+  EXPECT_EQ(sink.got.logLines.back(), "2021-03-06 00:00:00 | 001 | 00 | B");
+  EXPECT_FALSE(load.Finish());  // the frames are gone with the replay
+}
+
+// A pipe or a FIFO gives its bytes once: the kind is told from the bytes already read, and
+// the reading goes on from there. Both are read as the same bytes in a file are.
+TEST_F(InputFiles, PipesAndFifosAreReadOnce) {
+  // Well beyond the head and a read chunk, so that the reading goes on after the head.
+  std::vector<Bytes> frames;
+  std::string exportText;
+  for (int k = 0; k < 4000; ++k) {
+    const std::string rx =
+        "2021-03-01 00:" + std::to_string(10 + k / 60 % 50) + ":" + std::to_string(10 + k % 50);
+    Bytes frame = test::Hex(test::HeaderHex(1 + k % 5) + std::string(180, 'A'));
+    frame[40] = static_cast<std::uint8_t>(k >> 8);
+    frame[41] = static_cast<std::uint8_t>(k);
+    frames.push_back(test::RxFrame(rx));
+    frames.push_back(frame);
+    exportText += rx + "|" + ToHex(std::span(frame).subspan(1)) + "\n";
+  }
+  const Bytes kissImage = test::Kiss(frames);
+  std::string kissText(kissImage.begin(), kissImage.end());
+  ASSERT_GT(kissText.size(), kInputHeadSize + 256 * 1024);
+  for (const std::string* text : {&std::as_const(kissText), &std::as_const(exportText)}) {
+    SCOPED_TRACE(text == &kissText ? "KISS" : "export");
+    DecoderState fromFile;
+    const InputLoadResult expected = LoadInputFile(Write("file", *text), fromFile, nullptr);
+    ASSERT_TRUE(expected.ok);
+    ASSERT_EQ(fromFile.Store(1).Count(), 800);
+
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(fifo ? "FIFO" : "pipe");
+      int ends[2] = {-1, -1};
+      const std::filesystem::path fifoPath = dir_.path() / "fifo";
+      if (fifo) {
+        ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+      } else {
+        ASSERT_EQ(pipe(ends), 0);
+      }
+      std::thread writer([&] {
+        const int fd = fifo ? open(fifoPath.c_str(), O_WRONLY) : ends[1];
+        for (std::size_t at = 0; at < text->size();) {
+          const ssize_t n =
+              write(fd, text->data() + at, std::min<std::size_t>(4096, text->size() - at));
+          if (n <= 0) break;
+          at += static_cast<std::size_t>(n);
+        }
+        close(fd);
+      });
+      DecoderState state;
+      InputLoad load(state, nullptr);
+      InputLoadResult got;
+      if (fifo) {
+        got = load.Read(fifoPath);
+      } else {
+        std::FILE* in = fdopen(ends[0], "rb");
+        got = load.Read(in, "-");
+        std::fclose(in);
+      }
+      const std::optional<ArchiveReplay> replay = load.Finish();
+      writer.join();
+      std::filesystem::remove(fifoPath);
+      EXPECT_TRUE(got.ok) << got.error;
+      EXPECT_EQ(got.kind, expected.kind);
+      EXPECT_EQ((replay ? replay->counts : got.counts).frames, expected.counts.frames);
+      test::ExpectSameStores(state, fromFile);
     }
   }
 }
@@ -599,18 +860,24 @@ struct Received {
   std::string hex;  // upper case
 };
 
-// An export line per frame, newest first; equal times keep their order.
-std::string ExportText(std::vector<Received> frames) {
+// Frames as an export lists them: newest first, and within one second too (the reverse of
+// the order received, which is that of `frames` at equal times).
+std::vector<Received> NewestFirst(std::vector<Received> frames) {
   std::stable_sort(frames.begin(), frames.end(),
-                   [](const Received& a, const Received& b) { return a.rx > b.rx; });
+                   [](const Received& a, const Received& b) { return a.rx < b.rx; });
+  std::reverse(frames.begin(), frames.end());
+  return frames;
+}
+
+// An export line per frame, newest first.
+std::string ExportText(const std::vector<Received>& frames) {
   std::string text;
-  for (const Received& f : frames) text += f.rx + "|" + f.hex + "\n";
+  for (const Received& f : NewestFirst(frames)) text += f.rx + "|" + f.hex + "\n";
   return text;
 }
 
 std::string JsonText(std::vector<Received> frames) {
-  std::stable_sort(frames.begin(), frames.end(),
-                   [](const Received& a, const Received& b) { return a.rx > b.rx; });
+  frames = NewestFirst(std::move(frames));
   std::string text = R"({"count":)" + std::to_string(frames.size()) + R"(,"next":null,"results":[)";
   for (const Received& f : frames) {
     std::string iso = f.rx;
@@ -691,8 +958,15 @@ TEST(SatnogsArchiveReal, DecodesLikeTheKissFile) {
       EXPECT_EQ(r.archive->rejected, 0u);
     }
 
-    // The noise frame is logged like any frame; without it the log is the KISS file's.
+    // The noise frame is logged like any frame; without it the log is the KISS file's, the
+    // API's lines naming their station at the end.
     Lines log = sink.got.logLines;
+    if (form.kind == InputKind::kSatnogsJson) {
+      for (std::string& line : log) {
+        ASSERT_TRUE(line.ends_with(" | station-1")) << line;
+        line.resize(line.size() - std::string_view(" | station-1").size());
+      }
+    }
     const auto noise = std::find(log.begin(), log.end(), "2019-02-12 10:19:50 | 003 | 00C0FF");
     ASSERT_NE(noise, log.end());
     log.erase(noise);
@@ -712,6 +986,62 @@ TEST(SatnogsArchiveReal, DecodesLikeTheKissFile) {
         EXPECT_EQ(got.SwVersion, want.SwVersion);
       }
     }
+  }
+}
+
+// AISTECHSAT-2's beacons as today's exports and the API give them: four fields a line, five
+// beacons within one second, newest first. Every form decodes as the KISS recording does, in
+// the order the beacons were sent.
+TEST(SatnogsArchiveReal, SkySignalsExportsDecodeInTheOrderSent) {
+  const auto dir = test::FixturesDir();
+  if (!dir) {
+    if (test::InCi()) FAIL() << "the real beacon frames are missing (KESTROVA_FIXTURES)";
+    GTEST_SKIP() << "the real beacon frames are not here: set KESTROVA_FIXTURES";
+  }
+  const std::filesystem::path real = *dir / "real";
+  DecoderState kissState;
+  FrameSink kissSink;
+  ASSERT_TRUE(LoadKissFile(real / "skysignals_ast2_ascii_ts.kss", kissState, &kissSink).ok);
+  ASSERT_EQ(kissSink.frames.size(), 8u);
+
+  struct Form {
+    const char* file;
+    InputKind kind;
+    const char* station;
+  };
+  const Form forms[] = {
+      {"skysignals_ast2_export_4field.csv", InputKind::kSatnogsFrames, "PARTNER: station-1"},
+      {"skysignals_ast2_export.csv", InputKind::kSatnogsFrames, ""},
+      {"skysignals_ast2_api.json", InputKind::kSatnogsJson, "VE3NEA"},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.file);
+    DecoderState state;
+    FrameSink sink;
+    const InputLoadResult r = LoadInputFile(real / form.file, state, &sink);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.kind, form.kind);
+    EXPECT_EQ(r.note, "");
+    ASSERT_TRUE(r.archive);
+    EXPECT_EQ(r.archive->lines, 8u);
+    EXPECT_EQ(r.archive->frames, 8u);
+    EXPECT_EQ(sink.frames, kissSink.frames);
+    EXPECT_EQ(sink.stations, Lines(8, form.station));
+    test::ExpectSameStores(state, kissState);
+    Lines log = kissSink.got.logLines;
+    if (*form.station) {
+      for (std::string& line : log) line += std::string(" | ") + form.station;
+    }
+    EXPECT_EQ(sink.got.logLines, log);
+
+    // The five beacons of 02:42:06 by their on-board milliseconds (frame offsets 25-28).
+    std::vector<long> milliseconds;
+    for (const std::string& f : sink.frames) {
+      if (f.starts_with("2026-06-30 02:42:06|")) {
+        milliseconds.push_back(std::stol(f.substr(20 + 2 * 24, 8), nullptr, 16));
+      }
+    }
+    EXPECT_EQ(milliseconds, (std::vector<long>{9726617, 9726646, 9726819, 9726922, 9726940}));
   }
 }
 

@@ -530,6 +530,64 @@ class LoadCommandTest : public QObject {
     QVERIFY(log.contains(exported + ": line 4 skipped: not TIMESTAMP|HEX"));
   }
 
+  // Overlapping exports of one load: each frame is decoded once, at its earliest time, after
+  // the KISS file, which is decoded as it stands; the station of a line ends its log line.
+  void satnogsExportsAcrossFiles() {
+    LoadFixture p;
+    MainWindow& w = p.w();
+    const auto line = [](const char* time, int bootCount, const char* rest = "") {
+      return QByteArray(time) + "|" + Type1(bootCount).mid(1).toHex() + rest + "\n";
+    };
+    const QString week =
+        p.Write("a week.csv", line("2021-03-28 02:05:00", 2, "||PARTNER: st-1") +
+                                  line("2021-03-28 02:03:00", 1, "||PARTNER: st-1"));
+    const QString pass =
+        p.Write("b pass.kss", Kiss({ReceiveTimeFrame("2021-03-28 01:00:00"), Type1(9)}));
+    const QString month =
+        p.Write("c month.csv", line("2021-03-28 02:10:00", 3) + line("2021-03-28 02:05:00", 2) +
+                                   line("2021-03-28 02:01:00", 1));
+    int refreshes = 0;
+    connect(w.Loader(), &LoadCommand::FileRead, this, [&] { ++refreshes; });
+    LoadThroughDialog(w, {month, pass, week});
+    QCOMPARE(refreshes, 4);  // after each file, and after the exports' frames
+    QCOMPARE(BootCounts(w), QList<double>({9, 1, 2, 3}));
+    QStringList rx;
+    for (const TelemetryRecord& r : w.State().Store(1).Records()) {
+      rx << QString::fromStdString(r.RxTimestamp);
+    }
+    QCOMPARE(rx, QStringList({"2021-03-28 01:00:00", "2021-03-28 02:01:00", "2021-03-28 02:05:00",
+                              "2021-03-28 02:10:00"}));
+    QCOMPARE(Summary(w), SummaryOf({4, 0, 0, 0, 0}));
+
+    Tabs(w)->setCurrentIndex(5);
+    const QStringList log = Lines(FrameLogView(w));
+    QCOMPARE(log.mid(log.size() - 3),
+             QStringList({LogLine("2021-03-28 02:01:00", Type1(1)),
+                          LogLine("2021-03-28 02:05:00", Type1(2)) + " | PARTNER: st-1",
+                          LogLine("2021-03-28 02:10:00", Type1(3))}));
+    QVERIFY(log.contains(week + ": SatNOGS frames export: lines 2, frames 2, duplicates dropped 0, "
+                                "lines rejected 0"));
+    QVERIFY(log.contains(month + ": SatNOGS frames export: lines 3, frames 1, duplicates dropped "
+                                 "2, lines rejected 0"));
+  }
+
+  // A file read with nothing usable in it is named on the status line and in the frame log.
+  void nothingUsableIsNoted() {
+    LoadFixture p;
+    MainWindow& w = p.w();
+    const QString notes = p.Write("notes.txt", "pass of 2021-03-28: nothing heard\n");
+    ModalCloser closer;
+    w.Loader()->LoadPaths({notes});
+    QVERIFY(closer.texts.isEmpty());
+    const QString note = notes +
+                         ": is text, but neither a SatNOGS export nor KISS frames: "
+                         "nothing read";
+    QCOMPARE(StatusLine(w)->text(), note);
+    Tabs(w)->setCurrentIndex(5);
+    QCOMPARE(Lines(FrameLogView(w)), QStringList{note});
+    QCOMPARE(Summary(w), SummaryOf({0, 0, 0, 0, 0}));
+  }
+
   // A table Kestrova wrote, chosen by mistake, is refused with a word on the status line.
   void ownCsvIsRefused() {
     LoadFixture p;

@@ -179,9 +179,14 @@ class WindowAnalysisTest : public QObject {
       for (int i = 0; i < kParameterCount; ++i) {
         QCOMPARE(values->ParameterAt(i), i);
         QCOMPARE(cell(i, ValuesTable::kCaption), Panel(w)->Selector(i)->text());
-        const TelemetryRecord* shown = w.State().Store(GroupOf(i)).Slot(RecordBrowser(w)->value());
-        QCOMPARE(cell(i, ValuesTable::kValue),
-                 QString::fromStdString(ValueText(i, shown->Values[static_cast<std::size_t>(i)])));
+        // A type without the shown record has no value to list.
+        const RecordStore& store = w.State().Store(GroupOf(i));
+        const int n = RecordBrowser(w)->value();
+        const QString expected =
+            n > store.StoredCount()
+                ? QString()
+                : QString::fromStdString(ValueText(i, store.Slot(n)->Values[std::size_t(i)]));
+        QCOMPARE(cell(i, ValuesTable::kValue), expected);
         QCOMPARE(cell(i, ValuesTable::kUnit), Panel(w)->UnitLabel(i)->text());
         QCOMPARE(cell(i, ValuesTable::kType), QString::number(GroupOf(i)));
         QCOMPARE(cell(i, ValuesTable::kKey), QString::fromUtf8(Parameter(i).key));

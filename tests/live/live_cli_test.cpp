@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// kestrova-cli reading a KISS server: JSON lines come out as beacons arrive, SIGTERM ends the
-// session with every line whole and exit status 0, --no-reconnect ends with the server, an
-// unreachable server is an error naming its address, and nothing is sent to the server.
+// kestrova-cli reading a KISS server: JSON lines and limit changes come out as beacons arrive,
+// SIGTERM ends the session with every line whole and the command's exit status,
+// --no-reconnect ends with the server, an unreachable server is an error naming its address,
+// and nothing is sent to the server.
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "kiss_server.h"
@@ -75,6 +77,39 @@ class LiveCliTest : public QObject {
     QVERIFY(out.endsWith('\n'));
     QCOMPARE(CountBeaconLines(out), 307);
     QCOMPARE(server.Received(), 0);
+  }
+
+  // check prints each change as its beacon arrives and ends on SIGTERM with the status of
+  // the worst state it saw.
+  void checkUntilSigterm() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile limits(dir.filePath("limits.yaml"));
+    QVERIFY(limits.open(QIODevice::WriteOnly));
+    limits.write("eps_current_system: {red: [null, 400]}\n");  // the demo reaches 401 mA
+    limits.close();
+    KissServer server;
+    QVERIFY(server.Listen());
+    QProcess cli;
+    cli.start(Cli(), {"check", "--limits", limits.fileName(), Address(server.Port())});
+    QVERIFY(cli.waitForStarted());
+    QTcpSocket* client = server.Client(1);
+    QVERIFY(client);
+    KissServer::Send(client, Demo());
+    QByteArray out;
+    QVERIFY(WaitFor([&] {
+      out += cli.readAllStandardOutput();
+      return out.count('\n') == 6;  // three times red and back
+    }));
+    QCOMPARE(cli.state(), QProcess::Running);
+    QVERIFY2(out.startsWith("2020-11-14 09:18:23 AISTECHSAT-2 eps_current_system 401 mA "
+                            "green -> red\n"),
+             out.constData());
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(kWaitMs));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 4);
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
   }
 
   void summaryWhenTheServerCloses() {

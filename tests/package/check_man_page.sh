@@ -74,7 +74,9 @@ while IFS= read -r example; do
   # ends it at once, and the time bound ends a server that happens to listen.
   [[ "${args[*]}" == *tcp://* ]] && args+=(--no-reconnect)
   status=0
-  (cd "$scratch" && timeout 20 "$program" "${args[@]}" >/dev/null 2>"$scratch/err") || status=$?
+  # An example that reads standard input ("-") gets an empty one.
+  (cd "$scratch" && timeout 20 "$program" "${args[@]}" </dev/null >/dev/null 2>"$scratch/err") ||
+    status=$?
   [[ $status -ne 2 ]] || fail "example '$example' is a usage error: $(cat "$scratch/err")"
 done < <(section EXAMPLES | grep -E "(^| )$name ")
 echo "$page agrees with $program --help"

@@ -31,12 +31,16 @@ bool IsKestrovaTableHeader(std::string_view line) {
   return std::count(line.begin(), line.end(), ';') >= 3 && line.find('|') == std::string_view::npos;
 }
 
-// A line that `head` may have cut: a timestamp, '|' and hex digits as far as it goes.
+// A line that `head` may have cut: a timestamp, '|' and hex digits as far as it goes, or
+// the hex and the start of the fields after it.
 bool IsFramesExportLineStart(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
   const std::size_t bar = line.find('|');
   if (bar == std::string_view::npos || !ParseArchiveTime(line.substr(0, bar))) return false;
-  return line.find_first_not_of("0123456789ABCDEFabcdef", bar + 1) == std::string_view::npos;
+  const std::string_view rest = line.substr(bar + 1);
+  const std::size_t hexEnd = rest.find_first_not_of("0123456789ABCDEFabcdef");
+  if (hexEnd == std::string_view::npos) return true;
+  return rest[hexEnd] == '|' && hexEnd > 0 && hexEnd % 2 == 0;
 }
 
 bool LooksLikeFramesExport(std::string_view text) {
@@ -79,10 +83,11 @@ std::size_t ReadFull(std::FILE* f, char* buffer, std::size_t size) {
   return got;
 }
 
-void ReadArchive(std::FILE* file, std::string_view head, InputKind kind, ArchiveFrames& frames,
-                 InputLoadResult& result, std::vector<char>& chunk) {
+void ReadArchive(std::FILE* file, std::string_view head, InputKind kind, ArchiveLineSink& sink,
+                 InputLoadResult& result) {
+  std::vector<char> chunk(kChunkSize);
   if (kind == InputKind::kSatnogsFrames) {
-    SatnogsFramesParser parser(frames);
+    SatnogsFramesParser parser(sink);
     parser.Feed(head);
     if (!std::ferror(file)) {
       for (;;) {
@@ -103,7 +108,7 @@ void ReadArchive(std::FILE* file, std::string_view head, InputKind kind, Archive
           }
           return std::ferror(file) ? 0 : std::fread(buffer, 1, size, file);
         },
-        frames);
+        sink);
     result.ok = parsed.ok;
     result.error = parsed.error;
   }
@@ -114,9 +119,41 @@ void ReadArchive(std::FILE* file, std::string_view head, InputKind kind, Archive
   }
 }
 
+// A KISS file from its head on, the rest read from where the head ended.
+void ReadKiss(std::FILE* file, std::string_view head, DecoderState& state, ReaderSink* sink,
+              BeaconTarget target, InputLoadResult& result) {
+  KissReader reader(state, sink, target);
+  reader.Feed(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+  if (head.size() == kInputHeadSize) {
+    std::vector<std::uint8_t> chunk(kChunkSize);
+    for (;;) {
+      const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+      if (n > 0) reader.Feed(chunk.data(), n);
+      if (n < chunk.size()) break;
+    }
+  }
+  if (std::ferror(file)) {
+    result.ok = false;
+    result.error = std::strerror(errno);
+  }
+  reader.Finish();
+  result.counts = reader.Counts();
+  if (result.ok && result.counts.frames == 0) {
+    result.note = head.empty()         ? "is empty: nothing read"
+                  : IsBinaryHead(head) ? "holds no KISS frame: nothing read"
+                                       : "is text, but neither a SatNOGS export nor KISS "
+                                         "frames: nothing read";
+  }
+}
+
 }  // namespace
 
+bool IsBinaryHead(std::string_view head) {
+  return head.find_first_of(std::string_view("\xC0\0", 2)) != std::string_view::npos;
+}
+
 InputKind DetectInputKind(std::string_view head) {
+  if (IsBinaryHead(head)) return InputKind::kKiss;
   if (head.starts_with(kBom)) head.remove_prefix(kBom.size());
   const std::size_t first = head.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return InputKind::kKiss;
@@ -145,20 +182,32 @@ std::string_view InputKindName(InputKind kind) {
   return "KISS";
 }
 
-InputLoadResult LoadInputFile(const std::filesystem::path& path, DecoderState& state,
-                              ReaderSink* sink, BeaconTarget target) {
-  InputLoadResult result;
+InputLoad::InputLoad(DecoderState& state, ReaderSink* sink, BeaconTarget target)
+    : state_(state), sink_(sink), target_(target) {}
+
+InputLoad::~InputLoad() = default;
+
+InputLoadResult InputLoad::Read(const std::filesystem::path& path, std::string name) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
+    InputLoadResult result;
     result.ok = false;
     result.error = std::strerror(errno);
     return result;
   }
+  return ReadOpen(file.get(), name.empty() ? path.string() : std::move(name));
+}
+
+InputLoadResult InputLoad::Read(std::FILE* file, std::string name) {
+  return ReadOpen(file, std::move(name));
+}
+
+InputLoadResult InputLoad::ReadOpen(std::FILE* file, std::string name) {
+  InputLoadResult result;
   try {
-    std::vector<char> chunk(kChunkSize);
     std::vector<char> headBytes(kInputHeadSize);
-    const std::size_t headSize = ReadFull(file.get(), headBytes.data(), headBytes.size());
-    if (std::ferror(file.get())) {
+    const std::size_t headSize = ReadFull(file, headBytes.data(), headBytes.size());
+    if (std::ferror(file)) {
       result.ok = false;
       result.error = std::strerror(errno);
       return result;
@@ -166,14 +215,9 @@ InputLoadResult LoadInputFile(const std::filesystem::path& path, DecoderState& s
     const std::string_view head(headBytes.data(), headSize);
     result.kind = DetectInputKind(head);
     switch (result.kind) {
-      case InputKind::kKiss: {
-        file.reset();
-        const LoadResult r = LoadKissFile(path, state, sink, target);
-        result.ok = r.ok;
-        result.error = r.error;
-        result.counts = r.counts;
+      case InputKind::kKiss:
+        ReadKiss(file, head, state_, sink_, target_, result);
         return result;
-      }
       case InputKind::kKestrovaCsv:
         result.ok = false;
         result.error = "is a table written by Kestrova (';'-separated values), not received frames";
@@ -182,20 +226,35 @@ InputLoadResult LoadInputFile(const std::filesystem::path& path, DecoderState& s
       case InputKind::kSatnogsJson:
         break;
     }
-    ArchiveFrames frames;
-    ReadArchive(file.get(), head, result.kind, frames, result, chunk);
-    file.reset();
-    std::vector<char>().swap(chunk);
-    std::vector<char>().swap(headBytes);
-    KissReader reader(state, sink, target);
-    frames.Replay(reader);
-    reader.Finish();
-    result.counts = reader.Counts();
-    result.archive = frames.Counts();
+    if (!frames_) frames_ = std::make_unique<ArchiveFrames>();
+    frames_->BeginFile(std::move(name));
+    ReadArchive(file, head, result.kind, *frames_, result);
+    result.archive = frames_->Counts();
   } catch (const std::bad_alloc&) {
     result.ok = false;
     result.error = "not enough memory for the frames it holds";
   }
+  return result;
+}
+
+std::optional<ArchiveReplay> InputLoad::Finish() {
+  if (!frames_) return std::nullopt;
+  ArchiveReplay replay;
+  replay.files = frames_->Files();
+  replay.totals = frames_->Totals();
+  KissReader reader(state_, sink_, target_);
+  frames_->Replay(reader);
+  reader.Finish();
+  replay.counts = reader.Counts();
+  frames_.reset();
+  return replay;
+}
+
+InputLoadResult LoadInputFile(const std::filesystem::path& path, DecoderState& state,
+                              ReaderSink* sink, BeaconTarget target) {
+  InputLoad load(state, sink, target);
+  InputLoadResult result = load.Read(path);
+  if (const std::optional<ArchiveReplay> replay = load.Finish()) result.counts = replay->counts;
   return result;
 }
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One way in for every input file: its kind is told from its first bytes, never from its
-// name, and it is read into the decoder state and the sink accordingly.
+// name, and it is read into the decoder state and the sink accordingly. Each file is read
+// once, from its first byte to its last, so pipes, FIFOs and standard input work as files do.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +19,7 @@ namespace kestrova {
 
 enum class InputKind {
   kKiss,           // anything not recognised as one of the others, as KISS files always were
-  kSatnogsFrames,  // SatNOGS DB frames export: "TIMESTAMP|HEX" lines
+  kSatnogsFrames,  // SatNOGS DB frames export: "TIMESTAMP|HEX" lines, perhaps more fields
   kSatnogsJson,    // saved SatNOGS DB telemetry API response
   kKestrovaCsv,    // a ';'-separated table that Kestrova wrote: no frames in it
 };
@@ -24,30 +27,77 @@ enum class InputKind {
 /// How many bytes of a file DetectInputKind is given.
 inline constexpr std::size_t kInputHeadSize = 64 * 1024;
 
-/// The kind of a file from its first bytes (up to kInputHeadSize of them). JSON: the first
-/// non-blank byte after an optional UTF-8 BOM is '[' or '{'. Kestrova's table: the first
-/// non-empty line is text starting "time;", or with at least three ';' and no '|'. Frames
-/// export: at least one and no fewer than half of the first 16 non-empty lines are
-/// TIMESTAMP|HEX (a last line cut by the end of `head` is judged on what it holds). KISS:
-/// everything else.
+/// The kind of a file from its first bytes (up to kInputHeadSize of them). KISS: bytes
+/// that no text holds (a FEND, 0xC0, which UTF-8 never uses, or a NUL), whatever comes
+/// first. JSON: the first non-blank byte after an optional UTF-8 BOM is '[' or '{'.
+/// Kestrova's table: the first non-empty line is text starting "time;", or with at least
+/// three ';' and no '|'. Frames export: at least one and no fewer than half of the first 16
+/// non-empty lines are export lines (a last line cut by the end of `head` is judged on what
+/// it holds). KISS: everything else.
 InputKind DetectInputKind(std::string_view head);
+
+/// Whether `head` holds bytes that no text file holds (FEND or NUL).
+bool IsBinaryHead(std::string_view head);
 
 /// "KISS", "SatNOGS frames export", "SatNOGS telemetry JSON" or "Kestrova CSV table".
 std::string_view InputKindName(InputKind kind);
 
-/// The outcome of reading one input file. `archive` is set for SatNOGS inputs.
+/// The outcome of reading one input file.
 struct InputLoadResult {
   InputKind kind = InputKind::kKiss;
   bool ok = true;
   std::string error;  // why not ok, without the path
-  ReadCounts counts;  // what the reader saw: two frames (receive time, data) a SatNOGS frame
-  std::optional<ArchiveCounts> archive;
+  /// Read, but nothing usable in it (an empty file, text of no known kind, a KISS file
+  /// without a frame): a note for the user, without the path; empty otherwise.
+  std::string note;
+  /// What the reader saw of the file: for SatNOGS inputs, read through an InputLoad, the
+  /// frames come when it finishes and are counted in its ArchiveReplay.
+  ReadCounts counts;
+  std::optional<ArchiveCounts> archive;  // set for SatNOGS inputs: this file's lines
 };
 
-/// Reads one input file of any kind into the reader's state and sink. KISS files go through
-/// LoadKissFile. SatNOGS inputs are read in chunks, their distinct frames kept and replayed
-/// oldest first; a read or syntax error keeps the frames before it (ok = false, with the
-/// reason). Kestrova's own tables are not read (ok = false).
+/// What the SatNOGS frames of a load gave when they were decoded together.
+struct ArchiveReplay {
+  std::size_t files = 0;  // SatNOGS inputs read
+  ArchiveCounts totals;   // their lines summed; duplicates counted across the files
+  ReadCounts counts;      // what the reader saw: two frames (receive time, data) a frame
+};
+
+/// The files of one load, read one after the other into one decoder state and sink. A
+/// KISS file is decoded as it is read. The frames of every SatNOGS input go into one set
+/// of distinct frames, each kept at its earliest receive time with the file and station of
+/// that reception, and are decoded together, oldest first, by Finish: identical frames in
+/// several exports are decoded once.
+class InputLoad {
+ public:
+  InputLoad(DecoderState& state, ReaderSink* sink, BeaconTarget target = BeaconTarget::kStores);
+  ~InputLoad();
+  InputLoad(const InputLoad&) = delete;
+  InputLoad& operator=(const InputLoad&) = delete;
+
+  /// Opens `path`, reads it and closes it. `name` names it to the sink (ReceptionSource);
+  /// empty: the path.
+  InputLoadResult Read(const std::filesystem::path& path, std::string name = {});
+  /// Reads an input already open (standard input, a pipe) to its end; it stays open.
+  InputLoadResult Read(std::FILE* file, std::string name);
+
+  /// Decodes the frames of the SatNOGS inputs read; nullopt when there were none. Call
+  /// once, after the last file.
+  std::optional<ArchiveReplay> Finish();
+
+ private:
+  InputLoadResult ReadOpen(std::FILE* file, std::string name);
+
+  DecoderState& state_;
+  ReaderSink* sink_;
+  BeaconTarget target_;
+  std::unique_ptr<ArchiveFrames> frames_;  // made with the first SatNOGS input
+};
+
+/// Reads one input file of any kind into the reader's state and sink: an InputLoad of that
+/// file alone, finished, its replay's counts in `counts`. A read or syntax error in a
+/// SatNOGS input keeps the frames before it (ok = false, with the reason). Kestrova's own
+/// tables are not read (ok = false).
 InputLoadResult LoadInputFile(const std::filesystem::path& path, DecoderState& state,
                               ReaderSink* sink, BeaconTarget target = BeaconTarget::kStores);
 

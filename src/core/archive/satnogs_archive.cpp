@@ -7,9 +7,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "kiss/kiss_writer.h"
 #include "telemetry/field_decoders.h"
 #include "text/number_text.h"
+#include "text/text_encoding.h"
 
 namespace kestrova {
 
@@ -18,8 +18,6 @@ namespace {
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr std::int64_t kFirstSecond = -62135596800;  // 0001-01-01 00:00:00
 constexpr std::int64_t kLastSecond = 253402300799;   // 9999-12-31 23:59:59
-constexpr std::size_t kMaxStampLength = 64;
-constexpr std::size_t kReplayBatch = 256 * 1024;
 constexpr std::size_t kJsonChunk = 64 * 1024;
 constexpr char kBom[3] = {'\xEF', '\xBB', '\xBF'};
 
@@ -92,7 +90,7 @@ bool DecodeHexText(std::string_view hex, std::vector<std::uint8_t>& out) {
 std::optional<std::int64_t> ParseArchiveTime(std::string_view s) {
   // The date and time as the receive-time text has them; ISO's "T" is read as the blank.
   constexpr std::size_t kDateTime = 19;
-  if (s.size() < kDateTime) return {};
+  if (s.size() < kDateTime || s.size() > kMaxArchiveTimeLength) return {};
   char dateTime[kDateTime];
   std::copy_n(s.data(), kDateTime, dateTime);
   if (dateTime[10] == 'T' || dateTime[10] == 't') dateTime[10] = ' ';
@@ -146,21 +144,81 @@ bool IsFramesExportLine(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
   const std::size_t bar = line.find('|');
   if (bar == std::string_view::npos || !ParseArchiveTime(line.substr(0, bar))) return false;
-  const std::string_view hex = line.substr(bar + 1);
+  std::string_view hex = line.substr(bar + 1);
+  hex = hex.substr(0, hex.find('|'));  // the fields after it are the station's
   if (hex.empty() || hex.size() % 2 != 0) return false;
   return std::all_of(hex.begin(), hex.end(),
                      [](char c) { return kHex.value[static_cast<unsigned char>(c)] <= 15; });
+}
+
+std::string StationText(std::string_view raw) {
+  std::string text;
+  std::size_t fits = 0;  // the length of the text up to its last character within the limit
+  for (std::size_t at = 0; at < raw.size() && text.size() <= kMaxStationLength;) {
+    const Utf8Char c = DecodeUtf8(raw, at);
+    if (!c.codePoint) {
+      text += '?';  // not UTF-8: no text of ours passes such bytes on
+    } else if (*c.codePoint < 0x20 || *c.codePoint == 0x7F || *c.codePoint == ' ' ||
+               *c.codePoint == '|') {
+      if (!text.empty()) text += *c.codePoint == '|' ? '|' : ' ';
+    } else {
+      text.append(raw, at, c.length);
+    }
+    at += c.length;
+    if (text.size() <= kMaxStationLength) fits = text.size();
+  }
+  text.resize(fits);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '|')) text.pop_back();
+  return text;
 }
 
 // ---- ArchiveFrames ----
 
 struct ArchiveFrames::Entry {
   std::int64_t time;
-  std::uint64_t number;       // the line whose time is kept: orders equal times
-  const std::uint8_t* frame;  // command byte 0, then the bytes
-  std::uint32_t size;         // with the command byte
+  std::uint64_t order;  // file and line of the reception kept
+  std::uint8_t* frame;  // command byte 0, then the bytes; the id of the source before it
+  std::uint32_t size;   // with the command byte
   std::uint32_t hash;
 };
+
+struct ArchiveFrames::FileInfo {
+  std::string name;
+  ArchiveCounts counts;
+  std::int64_t lastTime = 0;  // of the previous line with a frame
+  bool hasLastTime = false;
+  std::uint64_t forward = 0;  // successive lines with frames going forward in time
+  std::uint64_t back = 0;     // and back
+};
+
+struct ArchiveFrames::Source {
+  std::uint32_t file;
+  std::string station;
+};
+
+namespace {
+
+// Equal times are ordered by file, then by line: the file's index in the top bits of
+// `order`, the line's number in the others.
+constexpr int kLineBits = 40;
+constexpr std::uint64_t kLineMask = (std::uint64_t{1} << kLineBits) - 1;
+constexpr std::uint64_t kLastFile = (std::uint64_t{1} << (64 - kLineBits)) - 1;
+
+// Each frame is stored behind the id of the source of its reception kept, which changes
+// when an earlier copy comes; the entry stays at 32 bytes.
+constexpr std::size_t kSourceBytes = sizeof(std::uint32_t);
+
+std::uint32_t SourceBefore(const std::uint8_t* frame) {
+  std::uint32_t id;
+  std::memcpy(&id, frame - kSourceBytes, kSourceBytes);
+  return id;
+}
+
+void SetSourceBefore(std::uint8_t* frame, std::uint32_t id) {
+  std::memcpy(frame - kSourceBytes, &id, kSourceBytes);
+}
+
+}  // namespace
 
 // Frames side by side in blocks that never move, so a frame costs its bytes and no more.
 // Blocks grow from small, for the many small files, to a size where their count stays low.
@@ -195,25 +253,81 @@ class ArchiveFrames::Arena {
 ArchiveFrames::ArchiveFrames() : table_(1024, 0), arena_(std::make_unique<Arena>()) {}
 ArchiveFrames::~ArchiveFrames() = default;
 
-void ArchiveFrames::Reject(std::uint64_t number) {
-  ++counts_.rejected;
-  if (counts_.rejectedLines.size() < kRejectedLinesKept) counts_.rejectedLines.push_back(number);
+void ArchiveFrames::BeginFile(std::string name) {
+  files_.emplace_back().name = std::move(name);
+  fileSources_.clear();
+  hasLastSource_ = false;
 }
 
-const std::uint8_t* ArchiveFrames::Store(std::span<const std::uint8_t> bytes) {
-  std::uint8_t* p = arena_->Allocate(bytes.size() + 1);
+ArchiveFrames::FileInfo& ArchiveFrames::File() {
+  if (files_.empty()) BeginFile({});
+  return files_.back();
+}
+
+const ArchiveCounts& ArchiveFrames::Counts() const {
+  static const ArchiveCounts kNone;
+  return files_.empty() ? kNone : files_.back().counts;
+}
+
+std::size_t ArchiveFrames::Files() const { return files_.size(); }
+
+std::uint64_t ArchiveFrames::NextLine() { return ++File().counts.lines; }
+
+ArchiveCounts ArchiveFrames::Totals() const {
+  ArchiveCounts sum;
+  for (const FileInfo& f : files_) {
+    sum.lines += f.counts.lines;
+    sum.frames += f.counts.frames;
+    sum.duplicates += f.counts.duplicates;
+    sum.rejected += f.counts.rejected;
+  }
+  return sum;
+}
+
+void ArchiveFrames::Reject(std::uint64_t number) {
+  ArchiveCounts& counts = File().counts;
+  ++counts.rejected;
+  if (counts.rejectedLines.size() < kRejectedLinesKept) counts.rejectedLines.push_back(number);
+}
+
+// The source of the current file with this station; most lines have the previous line's.
+std::uint32_t ArchiveFrames::SourceOf(std::string_view station) {
+  if (hasLastSource_ && sources_[lastSource_].station == station) return lastSource_;
+  auto found = fileSources_.find(station);
+  if (found == fileSources_.end()) {
+    const auto id = static_cast<std::uint32_t>(sources_.size());
+    sources_.push_back({static_cast<std::uint32_t>(files_.size() - 1), std::string(station)});
+    found = fileSources_.emplace(std::string(station), id).first;
+  }
+  lastSource_ = found->second;
+  hasLastSource_ = true;
+  return lastSource_;
+}
+
+std::uint8_t* ArchiveFrames::Store(std::span<const std::uint8_t> bytes, std::uint32_t source) {
+  std::uint8_t* p = arena_->Allocate(kSourceBytes + bytes.size() + 1) + kSourceBytes;
+  SetSourceBefore(p, source);
   p[0] = 0;
   std::memcpy(p + 1, bytes.data(), bytes.size());
   return p;
 }
 
-bool ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
-                        std::uint64_t number) {
+void ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
+                        std::string_view station, std::uint64_t number) {
   // An empty frame is no frame. Sizes are kept in 32 bits; no real frame comes near that.
   if (bytes.empty() || bytes.size() >= std::numeric_limits<std::uint32_t>::max()) {
     Reject(number);
-    return false;
+    return;
   }
+  FileInfo& file = File();
+  if (file.hasLastTime && time != file.lastTime) {
+    ++(time > file.lastTime ? file.forward : file.back);
+  }
+  file.lastTime = time;
+  file.hasLastTime = true;
+
+  const std::uint64_t order = std::min<std::uint64_t>(files_.size() - 1, kLastFile) << kLineBits |
+                              std::min(number, kLineMask);
   const std::string_view key(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
   const std::size_t mask = table_.size() - 1;
@@ -222,21 +336,21 @@ bool ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
     Entry& e = entries_[table_[slot] - 1];
     if (e.hash == hash && e.size == bytes.size() + 1 &&
         std::memcmp(e.frame + 1, bytes.data(), bytes.size()) == 0) {
-      ++counts_.duplicates;
+      ++file.counts.duplicates;
       if (time < e.time) {
         e.time = time;
-        e.number = number;
+        e.order = order;
+        SetSourceBefore(e.frame, SourceOf(station));
       }
-      return false;
+      return;
     }
   }
-  entries_.push_back(
-      {time, number, Store(bytes), static_cast<std::uint32_t>(bytes.size() + 1), hash});
+  entries_.push_back({time, order, Store(bytes, SourceOf(station)),
+                      static_cast<std::uint32_t>(bytes.size() + 1), hash});
   table_[slot] = static_cast<std::uint32_t>(entries_.size());
-  ++counts_.frames;
+  ++file.counts.frames;
   frameBytes_ += bytes.size();
   if (entries_.size() * 2 > table_.size()) GrowTable();
-  return true;
 }
 
 void ArchiveFrames::GrowTable() {
@@ -251,23 +365,31 @@ void ArchiveFrames::GrowTable() {
 }
 
 void ArchiveFrames::Replay(KissReader& reader) {
+  std::vector<bool> newestFirst(files_.size());
+  bool anyNewestFirst = false;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    newestFirst[i] = files_[i].back > files_[i].forward;
+    anyNewestFirst = anyNewestFirst || newestFirst[i];
+  }
+  if (anyNewestFirst) {
+    // Lines that run newest first were sent in their reverse order.
+    for (Entry& e : entries_) {
+      const std::uint64_t file = e.order >> kLineBits;
+      if (newestFirst[std::min<std::uint64_t>(file, files_.size() - 1)]) {
+        e.order = file << kLineBits | (kLineMask - (e.order & kLineMask));
+      }
+    }
+  }
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.time != b.time ? a.time < b.time : a.number < b.number;
+    return a.time != b.time ? a.time < b.time : a.order < b.order;
   });
-  std::string kiss;
-  kiss.reserve(kReplayBatch + 1024);
-  const auto feed = [&] {
-    reader.Feed(reinterpret_cast<const std::uint8_t*>(kiss.data()), kiss.size());
-    kiss.clear();
-  };
   char text[kReceiveTimeLength];
   for (const Entry& e : entries_) {
     TimeText(e.time, text);
-    AppendReceiveTimeFrame(kiss, std::string_view(text, sizeof text));
-    AppendKissFrame(kiss, {e.frame, e.size});
-    if (kiss.size() >= kReplayBatch) feed();
+    const Source& source = sources_[SourceBefore(e.frame)];
+    reader.FeedReplayed({text, sizeof text}, {e.frame, e.size},
+                        {files_[source.file].name, source.station});
   }
-  if (!kiss.empty()) feed();
 }
 
 // ---- frames export ----
@@ -294,9 +416,10 @@ void SatnogsFramesParser::Finish() {
   }
   switch (phase_) {
     case Phase::kStamp:
-      frames_.Reject(line_);
+      sink_.Reject(line_);
       break;
     case Phase::kHex:
+    case Phase::kStation:
       EndFrameLine();
       break;
     case Phase::kLineStart:
@@ -307,53 +430,75 @@ void SatnogsFramesParser::Finish() {
 }
 
 void SatnogsFramesParser::RejectLine() {
-  frames_.Reject(line_);
+  sink_.Reject(line_);
   phase_ = Phase::kSkip;
 }
 
 void SatnogsFramesParser::EndFrameLine() {
   if (high_ >= 0 || frame_.empty()) {
-    frames_.Reject(line_);
+    sink_.Reject(line_);
+    return;
+  }
+  if (phase_ == Phase::kStation) {
+    // StationText drops the CR of a CR LF line end with the other blanks at the ends. Lines
+    // mostly name the station of the line before.
+    if (station_ != lastRawStation_) {
+      lastRawStation_ = station_;
+      lastStation_ = StationText(station_);
+    }
+    sink_.Add(time_, frame_, lastStation_, line_);
   } else {
-    frames_.Add(time_, frame_, line_);
+    sink_.Add(time_, frame_, {}, line_);
   }
 }
 
-bool SatnogsFramesParser::DecodeHex(const char* p, const char* end) {
-  if (p == end) return true;
+// Decodes the hex digits from `p` on into the frame, a digit left over waiting in high_;
+// returns where the digits end (at `end` or at the first other byte).
+const char* SatnogsFramesParser::DecodeHex(const char* p, const char* end) {
+  if (p == end) return end;
   const std::size_t at = frame_.size();
   frame_.resize(at + static_cast<std::size_t>(end - p) / 2 + 1);
   std::uint8_t* out = frame_.data() + at;
   const auto* s = reinterpret_cast<const unsigned char*>(p);
   const auto* const e = reinterpret_cast<const unsigned char*>(end);
+  const auto done = [&](const unsigned char* stop) {
+    frame_.resize(static_cast<std::size_t>(out - frame_.data()));
+    return reinterpret_cast<const char*>(stop);
+  };
   if (high_ >= 0) {
-    const unsigned d = kHex.value[*s++];
-    if (d > 15) return false;
+    const unsigned d = kHex.value[*s];
+    if (d > 15) return done(s);
     *out++ = static_cast<std::uint8_t>(static_cast<unsigned>(high_) << 4 | d);
     high_ = -1;
+    ++s;
   }
   for (; e - s >= 2; s += 2) {
     const unsigned a = kHex.value[s[0]];
     const unsigned b = kHex.value[s[1]];
-    if ((a | b) > 15) return false;
+    if ((a | b) > 15) {
+      if (a > 15) return done(s);
+      high_ = static_cast<int>(a);
+      return done(s + 1);
+    }
     *out++ = static_cast<std::uint8_t>(a << 4 | b);
   }
   if (s < e) {
     const unsigned d = kHex.value[*s];
-    if (d > 15) return false;
+    if (d > 15) return done(s);
     high_ = static_cast<int>(d);
+    ++s;
   }
-  frame_.resize(static_cast<std::size_t>(out - frame_.data()));
-  return true;
+  return done(s);
 }
 
 void SatnogsFramesParser::FeedText(const char* p, const char* const end) {
   while (p < end) {
     switch (phase_) {
       case Phase::kLineStart:
-        line_ = frames_.NextLine();
+        line_ = sink_.NextLine();
         stamp_.clear();
         frame_.clear();
+        station_.clear();
         high_ = -1;
         crPending_ = false;
         phase_ = Phase::kStamp;
@@ -361,8 +506,8 @@ void SatnogsFramesParser::FeedText(const char* p, const char* const end) {
       case Phase::kStamp: {
         const char* q = p;
         while (q < end && *q != '|' && *q != '\n') ++q;
-        if (stamp_.size() + static_cast<std::size_t>(q - p) > kMaxStampLength) {
-          RejectLine();
+        if (stamp_.size() + static_cast<std::size_t>(q - p) > kMaxArchiveTimeLength) {
+          RejectLine();  // too long for a time: ParseArchiveTime would refuse it
           p = q;
           break;
         }
@@ -370,7 +515,7 @@ void SatnogsFramesParser::FeedText(const char* p, const char* const end) {
         p = q;
         if (p == end) break;
         if (*p == '\n') {
-          frames_.Reject(line_);
+          sink_.Reject(line_);
           phase_ = Phase::kLineStart;
           ++p;
           break;
@@ -386,21 +531,55 @@ void SatnogsFramesParser::FeedText(const char* p, const char* const end) {
         break;
       }
       case Phase::kHex: {
+        if (crPending_) {  // a CR ended the previous chunk: only the line's LF may follow
+          if (*p != '\n') {
+            RejectLine();
+            break;
+          }
+          EndFrameLine();
+          phase_ = Phase::kLineStart;
+          ++p;
+          break;
+        }
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
         const char* const segmentEnd = lf ? lf : end;
-        if (crPending_ && p < segmentEnd) {  // a CR inside the line, not before its LF
-          RejectLine();
-          break;
-        }
-        const char* stop = segmentEnd;
-        const bool cr = stop > p && stop[-1] == '\r';
-        if (cr) --stop;
-        if (!DecodeHex(p, stop)) {
+        const char* const stop = DecodeHex(p, segmentEnd);
+        if (stop == segmentEnd) {
+          p = segmentEnd;
+          if (lf) {
+            EndFrameLine();
+            phase_ = Phase::kLineStart;
+            ++p;
+          }
+        } else if (*stop == '|') {
+          if (high_ >= 0 || frame_.empty()) {
+            RejectLine();
+          } else {
+            phase_ = Phase::kStation;
+          }
+          p = stop + 1;
+        } else if (*stop == '\r' && stop + 1 == segmentEnd) {
+          p = segmentEnd;
+          if (lf) {
+            EndFrameLine();
+            phase_ = Phase::kLineStart;
+            ++p;
+          } else {
+            crPending_ = true;
+          }
+        } else {
           RejectLine();
           p = segmentEnd;
-          break;
         }
-        crPending_ = crPending_ || cr;
+        break;
+      }
+      case Phase::kStation: {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* const segmentEnd = lf ? lf : end;
+        // Enough to find the text within any blanks and bars around it.
+        constexpr std::size_t kKept = 2 * kMaxStationLength;
+        const std::size_t room = kKept - std::min(station_.size(), kKept);
+        station_.append(p, std::min(room, static_cast<std::size_t>(segmentEnd - p)));
         p = segmentEnd;
         if (lf) {
           EndFrameLine();
@@ -486,7 +665,7 @@ class ChunkIterator {
 // the archive, keeping only the element being read.
 class TelemetrySax : public nlohmann::json_sax<Json> {
  public:
-  explicit TelemetrySax(ArchiveFrames& frames) : frames_(frames) {}
+  explicit TelemetrySax(ArchiveLineSink& frames) : frames_(frames) {}
 
   bool null() override { return Scalar(nullptr); }
   bool boolean(bool) override { return Scalar(nullptr); }
@@ -504,7 +683,10 @@ class TelemetrySax : public nlohmann::json_sax<Json> {
   }
   bool key(string_t& name) override {
     if (inElement_ && depth_ == arrayDepth_ + 1) {
-      field_ = name == "frame" ? Field::kFrame : name == "timestamp" ? Field::kTime : Field::kOther;
+      field_ = name == "frame"       ? Field::kFrame
+               : name == "timestamp" ? Field::kTime
+               : name == "observer"  ? Field::kObserver
+                                     : Field::kOther;
     } else if (topObject_ && depth_ == 1) {
       resultsNext_ = name == "results";
     }
@@ -550,7 +732,7 @@ class TelemetrySax : public nlohmann::json_sax<Json> {
   const std::string& Error() const { return error_; }
 
  private:
-  enum class Field { kOther, kFrame, kTime };
+  enum class Field { kOther, kFrame, kTime, kObserver };
 
   bool Scalar(string_t* text) {
     Value(true, false, text);
@@ -579,8 +761,12 @@ class TelemetrySax : public nlohmann::json_sax<Json> {
         badElement_ = false;
         hasFrame_ = false;
         hasTime_ = false;
+        observer_.clear();
         field_ = Field::kOther;
       }
+    } else if (inElement_ && depth_ == arrayDepth_ + 1 && field_ == Field::kObserver) {
+      // Only a text names a station; any other value is as good as none.
+      if (text) observer_.swap(*text);
     } else if (inElement_ && depth_ == arrayDepth_ + 1 && field_ != Field::kOther) {
       if (!text) {
         badElement_ = true;
@@ -601,10 +787,10 @@ class TelemetrySax : public nlohmann::json_sax<Json> {
       frames_.Reject(element_);
       return;
     }
-    frames_.Add(*time, bytes_, element_);
+    frames_.Add(*time, bytes_, StationText(observer_), element_);
   }
 
-  ArchiveFrames& frames_;
+  ArchiveLineSink& frames_;
   int depth_ = 0;       // containers open
   int arrayDepth_ = 0;  // the depth inside the frames array; 0 outside it
   bool topObject_ = false;
@@ -618,13 +804,14 @@ class TelemetrySax : public nlohmann::json_sax<Json> {
   std::uint64_t element_ = 0;
   std::string frameHex_;
   std::string time_;
+  std::string observer_;
   std::vector<std::uint8_t> bytes_;
   std::string error_;
 };
 
 }  // namespace
 
-ArchiveParseResult ParseSatnogsJson(const ArchiveReadFn& read, ArchiveFrames& frames) {
+ArchiveParseResult ParseSatnogsJson(const ArchiveReadFn& read, ArchiveLineSink& frames) {
   ArchiveParseResult result;
   ChunkSource source(read);
   TelemetrySax sax(frames);
@@ -641,7 +828,7 @@ ArchiveParseResult ParseSatnogsJson(const ArchiveReadFn& read, ArchiveFrames& fr
   return result;
 }
 
-ArchiveParseResult ParseSatnogsJson(std::string_view text, ArchiveFrames& frames) {
+ArchiveParseResult ParseSatnogsJson(std::string_view text, ArchiveLineSink& frames) {
   return ParseSatnogsJson(
       [&](char* buffer, std::size_t size) {
         const std::size_t n = std::min(size, text.size());

@@ -14,6 +14,7 @@
 #endif
 
 #include "text/number_text.h"
+#include "text/text_encoding.h"
 
 namespace kestrova {
 
@@ -142,6 +143,26 @@ void KissReader::Finish() {
   skipping_ = options_.skipLeadingRun;
   // A receive-time frame belongs to the data frame that followed it on the same connection.
   receiveTimeSinceData_ = false;
+}
+
+void KissReader::FeedReplayed(std::string_view receiveTime, std::span<const std::uint8_t> frame,
+                              const ReceptionSource& source) {
+  if (sink_) sink_->OnReceptionSource(source);
+  std::uint8_t stamp[1 + kReceiveTimeLength] = {kReceiveTimeCommand};
+  const std::size_t n = std::min<std::size_t>(receiveTime.size(), kReceiveTimeLength);
+  std::memcpy(stamp + 1, receiveTime.data(), n);
+  ProcessFrame(stamp, 1 + n, 1 + n);
+  if (frame.empty()) return;
+  if (wantsLog_ && !source.station.empty()) {
+    if (source.station != station_) {
+      // The log shows frame bytes as Windows-1252; the station is UTF-8 text.
+      station_.assign(source.station);
+      stationLog_ = Utf8ToCp1252(station_);
+    }
+    logStation_ = stationLog_;
+  }
+  ProcessFrame(frame.data(), frame.size(), frame.size());
+  logStation_ = {};
 }
 
 void KissReader::Emit(std::uint8_t b) {
@@ -306,6 +327,10 @@ void KissReader::LogFrame(const std::uint8_t* frame, std::size_t kept, std::int6
   const std::size_t shown = std::min({copied, kept, kMaxLoggedFrameBytes});
   AppendHex(line_, frame, shown);
   if (shown < copied) line_ += " ...";
+  if (!logStation_.empty()) {
+    line_ += " | ";
+    line_ += logStation_;
+  }
   sink_->OnLogLine(line_);
 }
 

@@ -28,8 +28,15 @@ inline constexpr std::int64_t kPayloadFrameLength = 203;
 /// The log shows the hex of at most this many bytes of a frame, then " ...".
 inline constexpr std::size_t kMaxLoggedFrameBytes = 32768;
 
+/// Where a frame replayed from an archive was received: the file it was read from (as the
+/// load named it) and the station text of its line (UTF-8; empty when the line has none).
+struct ReceptionSource {
+  std::string_view file;
+  std::string_view station;
+};
+
 /// What the reader reports besides filling the stores. Texts are frame bytes
-/// (Windows-1252).
+/// (Windows-1252) unless said otherwise.
 class ReaderSink {
  public:
   virtual ~ReaderSink() = default;
@@ -49,6 +56,9 @@ class ReaderSink {
                         std::uint64_t /*frameNumber*/) {}
   /// A receive-time frame has set the receive time.
   virtual void OnReceiveTime(std::string_view /*rxTimestamp*/) {}
+  /// A frame replayed from an archive follows (its receive-time frame, then its data
+  /// frame), received as `source` says. Frames of KISS files and live streams have none.
+  virtual void OnReceptionSource(const ReceptionSource& /*source*/) {}
 };
 
 /// Where decoded beacons go: the five stores (capped at 1000 each), or a scratch record
@@ -85,6 +95,13 @@ class KissReader {
   /// on starts a new input (a new connection) with the same counts and stores.
   void Finish();
 
+  /// One frame replayed from an archive, between inputs (before any Feed or after Finish):
+  /// tells the sink its source, then handles a receive-time frame holding `receiveTime` and
+  /// `frame` (unescaped, command byte first) as if each had stood between two FENDs. The
+  /// frame's log line ends with " | " and the station, when there is one.
+  void FeedReplayed(std::string_view receiveTime, std::span<const std::uint8_t> frame,
+                    const ReceptionSource& source);
+
   const ReadCounts& Counts() const { return counts_; }
 
  private:
@@ -112,6 +129,9 @@ class KissReader {
   bool skipping_;  // before the first FEND of an input that skips it
   bool receiveTimeSinceData_ = false;
   std::string line_;
+  std::string_view logStation_;  // the station a replayed frame's log line ends with
+  std::string station_;          // the last station seen, and its log text
+  std::string stationLog_;
   std::string payloadHex_;
   std::string payloadText_;
   std::array<TelemetryRecord, kBeaconTypeCount> scratch_;

@@ -155,11 +155,17 @@ void LoadCommand::LoadPaths(const QStringList& paths) {
 }
 
 // What the frame log and the status line say of a file beyond its frames. A KISS file that
-// cannot be read passes without a word, as it always has; any other refusal or error is told.
+// cannot be read passes without a word, as it always has; any other refusal or error is told,
+// and so is a file read with nothing usable in it.
 void LoadCommand::ReportInput(const QString& path, const InputLoadResult& read) {
   const QString name = QDir::toNativeSeparators(path);
   if (!read.ok && read.kind != InputKind::kKiss) {
     const QString note = tr("%1: %2").arg(name, QString::fromStdString(read.error));
+    views_.AddNote(note);
+    emit StatusChanged(note);
+  }
+  if (!read.note.empty()) {
+    const QString note = tr("%1: %2").arg(name, QString::fromStdString(read.note));
     views_.AddNote(note);
     emit StatusChanged(note);
   }
@@ -187,6 +193,9 @@ void LoadCommand::ReadChosenFiles() {
   progress.show();
   LetEventsRun();
 
+  // KISS files are decoded as they are read; the frames of every SatNOGS input, once each,
+  // when the last file has been read.
+  InputLoad load(workspace_.state, &views_);
   const QStringList files = chosenFiles_;
   for (int i = 0; i < files.size() && !aborted_; ++i) {
     const QString& path = files[i];
@@ -197,13 +206,23 @@ void LoadCommand::ReadChosenFiles() {
     if (aborted_) break;
 
     dialogParent_->setCursor(Qt::BusyCursor);
-    const InputLoadResult read = LoadInputFile(
-        std::filesystem::path(QFile::encodeName(path).toStdString()), workspace_.state, &views_);
+    const InputLoadResult read =
+        load.Read(std::filesystem::path(QFile::encodeName(path).toStdString()), path.toStdString());
     ReportInput(path, read);
     views_.Flush(true);  // views out of sight get theirs at the end
     dialogParent_->unsetCursor();
     emit FileRead();
     LetEventsRun();
+  }
+  if (!aborted_) {
+    dialogParent_->setCursor(Qt::BusyCursor);
+    const bool archives = load.Finish().has_value();
+    dialogParent_->unsetCursor();
+    if (archives) {
+      views_.Flush(true);
+      emit FileRead();
+      LetEventsRun();
+    }
   }
 
   views_.Flush(false);
