@@ -5,6 +5,7 @@
 #include "commands/load_command.h"
 
 #include <QDir>
+#include <QImage>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -586,6 +587,40 @@ class LoadCommandTest : public QObject {
     Tabs(w)->setCurrentIndex(5);
     QCOMPARE(Lines(FrameLogView(w)), QStringList{note});
     QCOMPARE(Summary(w), SummaryOf({0, 0, 0, 0, 0}));
+  }
+
+  // A file that cannot be used is named with the reason on the status line and the debug
+  // tab, whatever it is: missing, a folder, a picture chosen by mistake.
+  void unusableFileNamed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.kss" << "No such file or directory";
+    QTest::newRow("folder") << "folder" << "Is a directory";
+    QTest::newRow("picture") << "chart.png" << "holds no KISS frame";
+  }
+  void unusableFileNamed() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    LoadFixture p;
+    MainWindow& w = p.w();
+    const QString path = QDir::toNativeSeparators(p.f.folder.filePath(name));
+    if (name == "folder") QVERIFY(QDir().mkdir(path));
+    if (name.endsWith(".png")) {
+      QImage picture(40, 30, QImage::Format_RGB32);
+      picture.fill(Qt::red);
+      QVERIFY(picture.save(path, "PNG"));
+    }
+    w.Loader()->LoadPaths({path});
+    const QString status = StatusLine(w)->text();
+    QVERIFY2(status.startsWith(path + ": ") && status.contains(reason), qPrintable(status));
+    Tabs(w)->setCurrentIndex(5);
+    QVERIFY(Lines(FrameLogView(w)).contains(status));
+
+    // Among good files the problem stays on the status line once the load is over.
+    const QString good = p.Write("good.kss", Type1File(2, 11));
+    w.Loader()->LoadPaths({good, path});
+    QVERIFY2(StatusLine(w)->text().contains(reason), qPrintable(StatusLine(w)->text()));
+    QCOMPARE(BootCounts(w), QList<double>({11, 12}));
   }
 
   // A table Kestrova wrote, chosen by mistake, is refused with a word on the status line.

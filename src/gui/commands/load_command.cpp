@@ -154,20 +154,16 @@ void LoadCommand::LoadPaths(const QStringList& paths) {
   ReadChosenFiles();
 }
 
-// What the frame log and the status line say of a file beyond its frames. A KISS file that
-// cannot be read passes without a word, as it always has; any other refusal or error is told,
-// and so is a file read with nothing usable in it.
+// What the frame log and the status line say of a file beyond its frames: a file that cannot
+// be read, or holds nothing usable, is named with the reason.
 void LoadCommand::ReportInput(const QString& path, const InputLoadResult& read) {
   const QString name = QDir::toNativeSeparators(path);
-  if (!read.ok && read.kind != InputKind::kKiss) {
-    const QString note = tr("%1: %2").arg(name, QString::fromStdString(read.error));
+  for (const std::string& what : {read.ok ? std::string() : read.error, read.note}) {
+    if (what.empty()) continue;
+    const QString note = tr("%1: %2").arg(name, QString::fromStdString(what));
     views_.AddNote(note);
     emit StatusChanged(note);
-  }
-  if (!read.note.empty()) {
-    const QString note = tr("%1: %2").arg(name, QString::fromStdString(read.note));
-    views_.AddNote(note);
-    emit StatusChanged(note);
+    problems_.push_back(note);
   }
   if (!read.archive) return;
   const ArchiveCounts& a = *read.archive;
@@ -196,6 +192,7 @@ void LoadCommand::ReadChosenFiles() {
   // KISS files are decoded as they are read; the frames of every SatNOGS input, once each,
   // when the last file has been read.
   InputLoad load(workspace_.state, &views_);
+  problems_.clear();
   const QStringList files = chosenFiles_;
   for (int i = 0; i < files.size() && !aborted_; ++i) {
     const QString& path = files[i];
@@ -234,6 +231,14 @@ void LoadCommand::ReadChosenFiles() {
   }
   progress.close();
   loading_ = false;
+  // What went wrong stays on the status line once the load is over.
+  if (problems_.size() == 1) {
+    emit StatusChanged(problems_.front());
+  } else if (problems_.size() > 1) {
+    emit StatusChanged(tr("%1 (and %2 more problems: see the debug tab)")
+                           .arg(problems_.back())
+                           .arg(problems_.size() - 1));
+  }
   emit Finished();
 }
 

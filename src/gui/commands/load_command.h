@@ -101,6 +101,7 @@ class LoadCommand : public QObject {
   FileChooser chooser_;
   std::function<QString()> refusal_;
   QStringList chosenFiles_;
+  QStringList problems_;  // of the load running or run last
   bool loading_ = false;
   bool aborted_ = false;
 };
