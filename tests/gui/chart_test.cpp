@@ -76,17 +76,27 @@ AxisLabels Read(QCategoryAxis& axis) {
   return out;
 }
 
-// Checks the category axis: with a spacing, a label on every `spacing`-th row from the first;
-// automatic, labels in row order, each on its own row's text.
+// Checks the category axis: with a spacing, labels from the first row on at one multiple of
+// the spacing, the least whose labels fit side by side without being cut, reaching the last
+// rows; automatic, labels in row order, each on its own row's text.
 void CheckAxis(TelemetryChart& chart, int rows, int spacing) {
   QCategoryAxis* axis = CategoryAxis(chart);
   QVERIFY(axis);
   const AxisLabels got = Read(*axis);
   const QStringList expected = ExpectedLabels(rows);
   if (spacing > 0) {
+    QVERIFY(got.rows.size() >= 2);
+    const int step = static_cast<int>(got.rows[1]);
+    QCOMPARE(step % spacing, 0);
+    const int labelWidth = QFontMetrics(axis->labelsFont()).horizontalAdvance("00:00:00");
+    QVERIFY2(labelWidth * rows <= step * (chart.width() - 60),
+             qPrintable(QString("step %1 too small for %2 rows").arg(step).arg(rows)));
+    if (step > spacing) {  // no smaller multiple would have fitted
+      QVERIFY(labelWidth * rows > (step - spacing) * (chart.width() - 60) / 2);
+    }
     QStringList want;
     QList<qreal> at;
-    for (int r = 0; r < rows; r += spacing) {
+    for (int r = 0; r < rows; r += step) {
       want << expected[r];
       at << r;
     }
@@ -293,8 +303,8 @@ class ChartTest : public QObject {
     for (TelemetryRecord& r : rows) r.RxTimestamp = "2021-03-04 10:00:00";
     f.chart.DrawTrendChart(rows, kMagX, true);
     const AxisLabels got = Read(*CategoryAxis(f.chart));
-    QCOMPARE(got.texts.size(), 51);  // rows 0, 2, ..., 100
-    QCOMPARE(got.rows.back(), qreal(100));
+    QVERIFY(got.texts.size() > 2);
+    for (qsizetype k = 1; k < got.rows.size(); ++k) QVERIFY(got.rows[k] > got.rows[k - 1]);
     for (const QString& text : got.texts) QCOMPARE(text, QString("10:00:00"));
   }
 

@@ -308,24 +308,14 @@ void TelemetryChart::BuildPlotted(std::span<const int> indexes) {
   }
 }
 
-QCategoryAxis* TelemetryChart::MakeCategoryAxis(const QStringList& labels,
-                                                std::optional<std::int64_t> spacing) {
+QCategoryAxis* TelemetryChart::MakeCategoryAxis(const QStringList& labels) {
   auto* axis = new QCategoryAxis();
   axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   const auto rows = static_cast<int>(labels.size());
   axis->setRange(-0.5, std::max(rows, 1) - 0.5);
   axis->setStartValue(-0.5);
   axis->setGridLineVisible(false);
-  if (spacing) {
-    // The fixed spacing of the default chart; an automatic axis is labelled by RelabelX.
-    const std::int64_t step = std::max<std::int64_t>(*spacing, 1);
-    QStringList shown;
-    for (std::int64_t r = 0; r < rows; r += step) shown.push_back(labels[static_cast<int>(r)]);
-    const QStringList distinct = DistinctLabels(shown);
-    for (qsizetype i = 0; i < distinct.size(); ++i) {
-      axis->append(distinct[i], static_cast<qreal>(static_cast<std::int64_t>(i) * step));
-    }
-  }
+  // RelabelX puts the labels, once the axis' room is known.
   return axis;
 }
 
@@ -515,7 +505,7 @@ void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<co
   }
 
   if (drawnAxis_ == TimeAxis::kRecords) {
-    xAxis_ = MakeCategoryAxis(settings_.rowLabels, spacing);
+    xAxis_ = MakeCategoryAxis(settings_.rowLabels);
     full_.x = {-0.5, std::max(settings_.rowCount, 1) - 0.5};
   } else {
     xAxis_ = new QCategoryAxis();
@@ -611,7 +601,6 @@ void TelemetryChart::RelabelX() {
   QStringList labels;
   QList<qreal> positions;
   if (drawnAxis_ == TimeAxis::kRecords) {
-    if (!zoom_ && spacing_) return;
     const auto rows = static_cast<std::int64_t>(settings_.rowLabels.size());
     const std::int64_t first = std::max<std::int64_t>(0, std::llround(std::ceil(v.x.min)));
     const std::int64_t last = std::min<std::int64_t>(rows - 1, std::llround(std::floor(v.x.max)));
@@ -619,7 +608,13 @@ void TelemetryChart::RelabelX() {
       const int labelWidth = QFontMetrics(xAxis_->labelsFont()).horizontalAdvance("00:00:00") + 12;
       const int fit = std::max(1, (width() - 60) / labelWidth);
       const std::int64_t count = last - first + 1;
-      const std::int64_t step = (count + fit - 1) / fit;
+      std::int64_t step = (count + fit - 1) / fit;
+      if (!zoom_ && spacing_) {
+        // The default chart's spacing, or the least multiple of it whose labels fit side by
+        // side: labels too close to each other would all be cut to "...".
+        const std::int64_t spacing = std::max<std::int64_t>(*spacing_, 1);
+        step = std::max<std::int64_t>(1, (step + spacing - 1) / spacing) * spacing;
+      }
       for (std::int64_t r = first; r <= last; r += step) {
         labels.push_back(settings_.rowLabels[static_cast<qsizetype>(r)]);
         positions.push_back(static_cast<qreal>(r));

@@ -190,7 +190,7 @@ class TelemetryChart : public QChartView {
   void AddRecordSeries(std::span<const TelemetryRecord> records, std::span<const int> indexes,
                        std::array<ValueRange, 2>& ranges);
   void AddTimeSeries(std::array<ValueRange, 2>& ranges);
-  QCategoryAxis* MakeCategoryAxis(const QStringList& labels, std::optional<std::int64_t> spacing);
+  QCategoryAxis* MakeCategoryAxis(const QStringList& labels);
   void RelabelX();
   void ApplyView(const View& view);
   void PlaceLegend();
