@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
@@ -56,15 +55,11 @@ int main(int argc, char** argv) {
 
   kestrova::MainWindow window(kestrova::ReadStartupSettings(QApplication::applicationDirPath()));
   // Size, place and panels of the previous run; the first run opens centred at the size of
-  // the window's layout.
+  // the window's layout, or smaller on a screen too small for it.
   window.SetWindowStateFile(
       QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
           .filePath("window.ini"));
-  if (!window.RestoreWindowState()) {
-    if (const QScreen* screen = window.screen()) {
-      window.move(screen->availableGeometry().center() - window.rect().center());
-    }
-  }
+  if (!window.RestoreWindowState()) window.FitToScreen();
   window.show();
   if (!files.isEmpty()) {
     QTimer::singleShot(0, &window, [&window, files] { window.Loader()->LoadPaths(files); });

@@ -22,10 +22,13 @@ void FitOnScreen(QWidget& window) {
   if (!screen) return;
   const QRect available = screen->availableGeometry();
   // The frame the window manager adds is known only once shown; until then, its usual room.
-  const QSize frame = window.frameGeometry().size() - window.geometry().size();
-  const QSize room = available.size() - (frame.isEmpty() ? QSize(0, 32) : frame);
-  window.resize(window.sizeHint().boundedTo(room).expandedTo(window.minimumSizeHint()));
-  window.move(available.center() - window.rect().center());
+  QSize frame = window.frameGeometry().size() - window.geometry().size();
+  if (frame.isEmpty()) frame = QSize(0, 32);
+  window.resize(
+      window.sizeHint().boundedTo(available.size() - frame).expandedTo(window.minimumSizeHint()));
+  const QSize outer = window.size() + frame;
+  window.move(available.topLeft() + QPoint((available.width() - outer.width()) / 2,
+                                           std::max(0, (available.height() - outer.height()) / 2)));
 }
 
 void MoveOntoScreen(QWidget& window) {
