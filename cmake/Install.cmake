@@ -56,9 +56,10 @@ endif()
 
 add_custom_target(kestrova_man_pages ALL DEPENDS ${_kestrova_man_pages})
 
-# The demo recording gives a first start something to open; the example limits file shows
-# the form of one.
-install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.kss ${PROJECT_SOURCE_DIR}/docs/limits.example.yaml
+# The demo recording (and the same passes as a SatNOGS export) gives a first start something
+# to open; the example limits file shows the form of one.
+install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.kss ${PROJECT_SOURCE_DIR}/samples/frames.csv
+              ${PROJECT_SOURCE_DIR}/docs/limits.example.yaml
         DESTINATION ${KESTROVA_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVA_INSTALL_DOCDIR})
 # The licence: Debian's machine-readable copyright file (the full GPL text is in every Debian

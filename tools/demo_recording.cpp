@@ -684,4 +684,73 @@ std::vector<std::uint8_t> MakeRecording(const RecordingOptions& options, Recordi
   return out;
 }
 
+namespace {
+
+// The frames of a KISS image, unescaped, command byte first.
+std::vector<std::vector<std::uint8_t>> SplitKiss(const std::vector<std::uint8_t>& kiss) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::uint8_t> frame;
+  bool escaped = false;
+  for (const std::uint8_t b : kiss) {
+    if (b == 0xC0) {
+      if (!frame.empty()) frames.push_back(std::move(frame));
+      frame.clear();
+    } else if (escaped) {
+      frame.push_back(b == 0xDC ? 0xC0 : b == 0xDD ? 0xDB : b);
+      escaped = false;
+    } else if (b == 0xDB) {
+      escaped = true;
+    } else {
+      frame.push_back(b);
+    }
+  }
+  return frames;
+}
+
+}  // namespace
+
+std::string MakeSatnogsExport(const std::vector<std::uint8_t>& recording) {
+  struct Line {
+    std::string time;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  std::string time;
+  std::size_t heard = 0;
+  for (const std::vector<std::uint8_t>& frame : SplitKiss(recording)) {
+    if (frame[0] == 9) {
+      time.assign(frame.begin() + 1, frame.end());
+      continue;
+    }
+    if (time.size() != 19 || frame.size() < 2) continue;
+    std::string hex;
+    for (std::size_t i = 1; i < frame.size(); ++i) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02X", frame[i]);
+      hex += digits;
+    }
+    lines.push_back({time, time + "|" + hex + "||PARTNER: station-1"});
+    if (heard++ % 3 == 0) {
+      // A second station hears it a second later: 59 seconds at most, so no carry.
+      std::string later = time;
+      const int second = (later[17] - '0') * 10 + (later[18] - '0');
+      if (second < 59) {
+        later[17] = static_cast<char>('0' + (second + 1) / 10);
+        later[18] = static_cast<char>('0' + (second + 1) % 10);
+        lines.push_back({later, later + "|" + hex + "||SONIKS: station-2"});
+      }
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.time > b.time; });
+  // Two lines cut short: an odd count of hex digits, and no hex at all.
+  if (lines.size() > 300) {
+    lines[120].text = lines[120].time + "|82F39D0000114B000E0801F";
+    lines[300].text = lines[300].time + "|";
+  }
+  std::string out;
+  for (const Line& line : lines) out += line.text + "\n";
+  return out;
+}
+
 }  // namespace kestrova::demo

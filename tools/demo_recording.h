@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kestrova::demo {
@@ -40,5 +41,11 @@ struct RecordingStats {
 /// included) always give the same bytes.
 std::vector<std::uint8_t> MakeRecording(const RecordingOptions& options,
                                         RecordingStats* stats = nullptr);
+
+/// The data frames of a recording (MakeRecording's bytes) as a SatNOGS DB frames export:
+/// "YYYY-MM-DD HH:MM:SS|HEX||OBSERVER: STATION" lines, newest first, as the DB mails them.
+/// Station 1 hears every frame; station 2 every third one, a second later; two lines are
+/// cut short in transit, as real exports now and then hold.
+std::string MakeSatnogsExport(const std::vector<std::uint8_t>& recording);
 
 }  // namespace kestrova::demo

@@ -23,6 +23,9 @@ constexpr std::string_view kUsage =
     "  --no-payload    no payload frames\n"
     "  --no-rx-time    no receive-time frames\n"
     "  --seed S        another seed for the simulated values\n"
+    "  --satnogs-export\n"
+    "                  write the data frames as a SatNOGS DB frames export (TIMESTAMP|HEX\n"
+    "                  lines with their station, newest first) instead of KISS\n"
     "  --help          this text\n";
 
 bool ParseNumber(std::string_view text, std::uint64_t& value) {
@@ -40,6 +43,7 @@ int UsageError(std::string_view message) {
 int main(int argc, char** argv) {
   kestrova::demo::RecordingOptions options;
   std::string outPath;
+  bool exportForm = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
       options.payloadFrames = false;
     } else if (arg == "--no-rx-time") {
       options.receiveTimes = false;
+    } else if (arg == "--satnogs-export") {
+      exportForm = true;
     } else if (arg.starts_with("-") && arg.size() > 1) {
       return UsageError("unknown option " + std::string(arg));
     } else if (outPath.empty()) {
@@ -75,7 +81,12 @@ int main(int argc, char** argv) {
   if (outPath.empty()) return UsageError("no output file");
 
   kestrova::demo::RecordingStats stats;
-  const std::vector<std::uint8_t> bytes = kestrova::demo::MakeRecording(options, &stats);
+  std::vector<std::uint8_t> bytes = kestrova::demo::MakeRecording(options, &stats);
+  if (exportForm) {
+    if (!options.receiveTimes) return UsageError("an export needs the receive times");
+    const std::string text = kestrova::demo::MakeSatnogsExport(bytes);
+    bytes.assign(text.begin(), text.end());
+  }
 
   std::FILE* file = std::fopen(outPath.c_str(), "wb");
   if (!file) {

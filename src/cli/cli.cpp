@@ -307,13 +307,7 @@ class SummarySink : public ReaderSink {
     if (!firstRx) firstRx = std::string(rx);
     lastRx = std::string(rx);
   }
-  void OnReceptionSource(const ReceptionSource& source) override {
-    if (!source.station.empty()) stationSeen = true;
-    ++byStation[std::string(source.station)];
-  }
   std::array<std::map<int, std::uint64_t>, kBeaconTypeCount> bySpacecraft;
-  std::map<std::string, std::uint64_t> byStation;  // "" for frames without a station
-  bool stationSeen = false;
   std::optional<std::string> firstRx;
   std::string lastRx;
 };
@@ -334,8 +328,10 @@ int RunSummary(const Options& o, std::ostream& out, std::ostream& err) {
   if (read.archive) {
     out << "export lines read: " << read.archive->lines << '\n';
     out << "export frames: " << read.archive->frames << '\n';
-    if (sink.stationSeen) {
-      for (const auto& [station, n] : sink.byStation) {
+    // Frames heard per station, a frame heard by two stations counting for both.
+    const auto& stations = read.archive->stations;
+    if (stations.size() > 1 || (stations.size() == 1 && !stations.begin()->first.empty())) {
+      for (const auto& [station, n] : stations) {
         if (station.empty()) {
           out << "  no station: " << n << '\n';
         } else {

@@ -567,7 +567,8 @@ TEST_F(Cli, SatnogsExportsAcrossFiles) {
   EXPECT_EQ(summary.code, 0);
   EXPECT_EQ(summary.err, "");
   for (const char* line : {"files read: 4 of 4\n", "export lines read: 5\nexport frames: 3\n",
-                           "  no station: 1\n  station \"A: st-1\": 2\nduplicates dropped: 2\n",
+                           // heard per station: month's three lines name none
+                           "  no station: 3\n  station \"A: st-1\": 2\nduplicates dropped: 2\n",
                            "frames: 22\n", "  type 3: 5 (AISTECHSAT-2: 3, LUME-1: 2)\n"}) {
     EXPECT_NE(summary.out.find(line), std::string::npos) << line << summary.out;
   }

@@ -31,6 +31,7 @@ listing=$(dpkg-deb -c "$deb")
 paths=$(awk '{print $6}' <<<"$listing")
 expected=(./usr/bin/kestrova-cli ./usr/share/man/man1/kestrova-cli.1.gz
           ./usr/share/doc/kestrova/examples/demo.kss
+          ./usr/share/doc/kestrova/examples/frames.csv
           ./usr/share/doc/kestrova/examples/limits.example.yaml)
 if [[ -n $built_gui ]]; then
   expected+=(./usr/bin/kestrova ./usr/share/man/man1/kestrova.1.gz

@@ -280,6 +280,7 @@ ArchiveCounts ArchiveFrames::Totals() const {
     sum.frames += f.counts.frames;
     sum.duplicates += f.counts.duplicates;
     sum.rejected += f.counts.rejected;
+    for (const auto& [station, n] : f.counts.stations) sum.stations[station] += n;
   }
   return sum;
 }
@@ -320,6 +321,11 @@ void ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
     return;
   }
   FileInfo& file = File();
+  if (auto heard = file.counts.stations.find(station); heard != file.counts.stations.end()) {
+    ++heard->second;
+  } else {
+    file.counts.stations.emplace(station, 1);
+  }
   if (file.hasLastTime && time != file.lastTime) {
     ++(time > file.lastTime ? file.forward : file.back);
   }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +42,9 @@ struct ArchiveCounts {
   std::uint64_t duplicates = 0;  // frames dropped because the same bytes came in another line
   std::uint64_t rejected = 0;    // lines that are not TIMESTAMP|HEX; JSON: unusable elements
   std::vector<std::uint64_t> rejectedLines;  // numbers (from 1) of the first rejected lines
+  /// Frames each station heard: every accepted line counts for its station, duplicates
+  /// included; "" for lines that name none.
+  std::map<std::string, std::uint64_t, std::less<>> stations;
 };
 
 /// A receive time in microseconds since 1970-01-01 UTC, from "YYYY-MM-DD HH:MM:SS" or ISO
