@@ -165,7 +165,8 @@ class MainWindowTest : public QObject {
     f.window->ShowAbout();
     AboutWindow* about = About(*f.window);
     QVERIFY(about);
-    QCOMPARE(about->VersionText(), QString("Version 0.1    (05 Jan 2019)"));
+    QCOMPARE(about->VersionText(), QString("Version 0.1    (13 Dec 2026)"));  // the release's date
+    QVERIFY(!about->findChild<QLabel*>("Label4"));  // no homepage the project does not have
     QVERIFY(!about->isModal());
     f.window->ShowAbout();
     QCOMPARE(f.window->findChildren<AboutWindow*>().size(), 1);

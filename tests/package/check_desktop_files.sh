@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Validates the desktop entry, the AppStream metainfo and the MIME type definition, and checks
 # that the three agree with each other and with the project's version.
-# Usage: check_desktop_files.sh PACKAGING_DIR PROJECT_VERSION
+# Usage: check_desktop_files.sh PACKAGING_DIR PROJECT_VERSION RELEASE_DATE
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 pkg=$1
 version=$2
+release_date=$3
 desktop=$pkg/kestrova.desktop
 mime=$pkg/kestrova.xml
 metainfo=$(echo "$pkg"/*.metainfo.xml)
@@ -51,4 +52,6 @@ icon=$(desktop_value "$desktop" Icon)
 release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n1 | cut -d'"' -f2)
 [[ $release == "$version" ]] ||
   fail "newest release in $metainfo is '$release', the project is at $version: add a <release>"
+grep -q "<release version=\"$version\" date=\"$release_date\">" "$metainfo" ||
+  fail "the release $version in $metainfo is not dated $release_date, as the program says"
 echo "desktop entry, metainfo and MIME type valid and consistent"

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/about_window.h"
 
+#include <QDate>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <algorithm>
 
 #include "app/artwork.h"
@@ -21,15 +23,6 @@ QLabel* AddLabel(QWidget* parent, const QString& text, QRect geometry) {
 QLabel* AddParagraph(QWidget* parent, const QString& text, QRect geometry) {
   QLabel* label = AddLabel(parent, text, geometry);
   label->setWordWrap(true);
-  return label;
-}
-
-QLabel* AddLink(QWidget* parent, const QString& text, QRect geometry) {
-  QLabel* label = AddLabel(parent, text, geometry);
-  QFont f = label->font();
-  f.setUnderline(true);
-  label->setFont(f);
-  label->setStyleSheet("color: blue");
   return label;
 }
 
@@ -62,24 +55,13 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
   auto* frame = new QGroupBox(this);
   frame->setObjectName("Frame1");
   frame->setGeometry(TwipRect(120, 1200, 3375, 615));
-  version_ = AddLabel(frame, kVersionLine, TwipRect(120, 240, 3135, 255));
+  version_ = AddLabel(frame, VersionLine(), TwipRect(120, 240, 3135, 255));
   version_->setAlignment(Qt::AlignCenter);
   version_->setObjectName("Label2");
 
-  QLabel* homepageCaption = AddLabel(this, "Homepage:", TwipRect(120, 2040, 960, 255));
-  homepageCaption->setObjectName("Label6");
-  homepageCaption->resize(homepageCaption->sizeHint().width(), homepageCaption->height());
-  QLabel* homepage = AddLink(this, kHomepage, QRect());
-  homepage->setObjectName("Label4");
-  homepage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // Beside its caption, or below it where the column is too narrow for both.
-  const QSize link = homepage->sizeHint();
-  QPoint linkAt(std::max(Px(1080), homepageCaption->geometry().right() + Px(90)), Px(2040));
-  if (linkAt.x() + link.width() > Px(120 + kColumnWidth)) linkAt = QPoint(Px(120), Px(2280));
-  homepage->setGeometry(QRect(linkAt, QSize(link.width(), std::max(link.height(), Px(255)))));
-
   const int paragraphWidth = Px(kColumnWidth);
-  int top = homepage->geometry().bottom() + Px(240);
+  // The project has no homepage yet, so none is shown: the descriptions follow the version.
+  int top = Px(2040);
   auto stack = [&](const char* text, const char* objectName) {
     QLabel* label = AddParagraph(this, text, QRect(Px(120), top, paragraphWidth, 0));
     label->setObjectName(objectName);
@@ -121,6 +103,13 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
                           disclaimer->heightForWidth(disclaimerWidth));
   // The window grows where the fonts of this desktop need more room than the layout gives.
   setFixedSize(Px(8250), std::max(Px(6375), disclaimer->geometry().bottom() + Px(120)));
+}
+
+QString AboutWindow::VersionLine() {
+  const QDate released = QDate::fromString(KESTROVA_RELEASE_DATE, Qt::ISODate);
+  // English month names whatever the user's language, as the rest of the window.
+  return QStringLiteral("Version " KESTROVA_VERSION_SHORT "    (%1)")
+      .arg(QLocale(QLocale::English).toString(released, "dd MMM yyyy"));
 }
 
 QString AboutWindow::VersionText() const { return version_->text(); }

@@ -15,9 +15,8 @@ class AboutWindow : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr const char* kVersionLine = "Version " KESTROVA_VERSION_SHORT "    (05 Jan 2019)";
-  /// The project's page, as the software-centre entry names it.
-  static constexpr const char* kHomepage = "https://github.com/kestrova/Kestrova";
+  /// "Version 0.1    (13 Dec 2026)": the version and the day it was released.
+  static QString VersionLine();
 
   explicit AboutWindow(QWidget* parent = nullptr);
 
