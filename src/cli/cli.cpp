@@ -17,6 +17,7 @@
 #include "archive/kiss_copy_sink.h"
 #include "data_formats.h"
 #include "export/table_text.h"
+#include "history_command.h"
 #include "kiss/kiss_reader.h"
 #include "live_source.h"
 #include "telemetry/beacon_layouts.h"
@@ -510,7 +511,8 @@ std::string CliHelpText() {
          "  kiss [-o OUT] FILE...           what was read as a KISS file with receive-time\n"
          "                                  frames (exports ordered, duplicates dropped)\n"
          "  parameters [--json|--markdown]  the 187 parameters: key, caption, unit, beacon\n"
-         "                                  type and the field that fills each\n"
+         "                                  type and the field that fills each\n" +
+         HistoryHelpCommands() +
          "\n"
          "A source tcp://HOST:PORT (IPv6 in brackets, port 8100 if none) is a KISS server\n"
          "read live in place of files, until SIGINT or SIGTERM; json, log and csv write\n"
@@ -520,7 +522,8 @@ std::string CliHelpText() {
          "  -o, --output OUT                write to OUT instead of standard output\n"
          "  --no-reconnect                  end when the server closes the connection,\n"
          "                                  instead of trying again (1 s doubling to 30 s)\n"
-         "  --kiss-out FILE                 append every frame received to the KISS file\n"
+         "  --kiss-out FILE                 append every frame received to the KISS file\n" +
+         HistoryHelpOptions() +
          "  --help                          show this help and exit\n"
          "  --version                       show the version and exit\n"
          "\n"
@@ -541,6 +544,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return kExitOk;
     }
   }
+  if (!args.empty() && args[0] == "history") return RunHistoryCommand(args, out, err);
   Options o;
   try {
     o = ParseArgs(args);

@@ -13,6 +13,9 @@
 
 namespace kestrova {
 
+/// The version of the beacon decoding: raise whenever any field's reading changes.
+inline constexpr int kDecoderVersion = 2;
+
 enum class FieldDecoder : std::uint8_t { kByte, kS8, kU16, kS16, kU32, kS64, kFloat };
 
 /// Bytes a decoder reads.
