@@ -49,6 +49,7 @@ inline std::optional<std::int64_t> QueryInt(const std::filesystem::path& file,
     ADD_FAILURE() << "cannot open " << file << ": " << db.Message();
     return std::nullopt;
   }
+  db.SetBusyTimeout(10000);
   sql::Statement s(db, sql, false);
   const int code = s.Step();
   if (code == SQLITE_ROW) {

@@ -54,12 +54,13 @@ void ArchiveHistoryAdapter::OnLine(std::int64_t timeUs, std::span<const std::uin
   Recorder().Add(bytes, HistoryRxTime::FromMs(ms), station);
 }
 
-HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, HistoryStore& store) {
+HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, HistoryStore& store,
+                                          std::size_t batchFrames) {
   HistoryImportResult result;
   std::error_code ec;
   std::filesystem::path source = std::filesystem::absolute(path, ec);
   if (ec) source = path;
-  HistoryRecorder recorder(store, source.string(), kHistoryFileBatch);
+  HistoryRecorder recorder(store, source.string(), batchFrames);
   {
     DecoderState state;
     // Every kind of file goes through the adapter: KISS frames reach its inherited sink,

@@ -69,8 +69,9 @@ struct HistoryImportResult {
   std::optional<ArchiveCounts> archive;
 };
 
-/// Reads one file of any kind (told by its content) into the store, committing in batches
-/// and at the end. The file's absolute path is the import's source.
-HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, HistoryStore& store);
+/// Reads one file of any kind (told by its content) into the store, committing every
+/// `batchFrames` frames and at the end. The file's absolute path is the import's source.
+HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, HistoryStore& store,
+                                          std::size_t batchFrames = kHistoryFileBatch);
 
 }  // namespace kestrova

@@ -507,9 +507,9 @@ HistoryOpenResult HistoryStore::Open(const fs::path& path, HistoryAccess access)
     return c;
   };
   code = readHeader();
-  if (wantWrite && (sql::IsCode(code, SQLITE_CANTOPEN) || sql::IsCode(code, SQLITE_READONLY))) {
+  if (sql::IsCode(code, SQLITE_CANTOPEN) || sql::IsCode(code, SQLITE_READONLY)) {
     // The log's index cannot be made beside the file: its folder is read-only.
-    readOnlyReason = "its folder cannot be written";
+    if (readOnlyReason.empty()) readOnlyReason = "its folder cannot be written";
     wantWrite = false;
     code = openReadOnly();
     if (code == SQLITE_OK) code = readHeader();
