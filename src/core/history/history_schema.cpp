@@ -97,7 +97,8 @@ std::string DecodedTableSql(int type) {
     sql += HistoryColumnIsReal(i) ? " REAL,\n" : " INTEGER,\n";
   }
   sql += "  PRIMARY KEY (spacecraft_id, frame_id)\n) WITHOUT ROWID;\n";
-  sql += "CREATE INDEX " + table + "_time ON " + table + " (spacecraft, rx_time_ms);\n";
+  // With frame_id, the index is in the order reads want: receive time, then frame.
+  sql += "CREATE INDEX " + table + "_time ON " + table + " (spacecraft, rx_time_ms, frame_id);\n";
   return sql;
 }
 

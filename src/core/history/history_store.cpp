@@ -1266,18 +1266,40 @@ std::optional<std::vector<HistoryBeacon>> HistoryStore::Newest(std::string_view 
     error_ = IsOpen() ? "no beacon type " + std::to_string(type) : "no history is open";
     return std::nullopt;
   }
-  const std::vector<int> parameters = ParametersOfType(type, {});
+  // The rows are found through the time index alone and their values decoded from the
+  // frames, the record the decoded tables are made from: far quicker than reading some 70
+  // columns a row.
   sql::Statement s(impl_->db,
-                   "SELECT " + ValueColumns(type, parameters) + " FROM " + HistoryTableName(type) +
-                       " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL"
-                       " ORDER BY rx_time_ms DESC, frame_id DESC LIMIT ?2",
+                   "SELECT b.frame_id, b.spacecraft, b.rx_time_ms, f.bytes FROM " +
+                       HistoryTableName(type) +
+                       " b JOIN frames f ON f.frame_id = b.frame_id"
+                       " WHERE b.spacecraft = ?1 AND b.rx_time_ms IS NOT NULL"
+                       " ORDER BY b.rx_time_ms DESC, b.frame_id DESC LIMIT ?2",
                    false);
   s.BindText(1, spacecraft);
   s.BindInt(2, std::max(0, count));
   std::vector<HistoryBeacon> rows;
+  rows.reserve(static_cast<std::size_t>(std::max(0, count)));
+  const GroupRange g = GroupRangeOf(type);
+  Impl& im = *impl_;
   int code = s.Step();
   for (; code == SQLITE_ROW; code = s.Step()) {
-    ReadBeacon(s, type, parameters.size(), rows.emplace_back());
+    const std::span<const std::uint8_t> frame = s.Blob(3);
+    DecodeAlone(type, frame, im.buffer, im.decoded);
+    HistoryBeacon& b = rows.emplace_back();
+    b.type = type;
+    b.frameId = s.Int(0);
+    b.spacecraft.assign(s.Text(1));
+    b.spacecraftId = im.decoded.record.SpacecraftId;
+    b.rxTimeMs = s.Int(2);
+    b.obcTimeMs = im.decoded.obcTimeMs;
+    b.swVersion = im.decoded.swVersion;
+    b.values.resize(static_cast<std::size_t>(g.last - g.first + 1));
+    const auto length = static_cast<std::int64_t>(frame.size());
+    for (int i = g.first; i <= g.last; ++i) {
+      const double v = im.decoded.record.Values[i];
+      if (FieldInsideFrame(i, length) && !std::isnan(v)) b.values[i - g.first] = v;
+    }
   }
   if (code != SQLITE_DONE) {
     error_ = Describe(code, impl_->db);

@@ -179,7 +179,8 @@ class HistoryStore {
                                                            std::optional<std::int64_t> toMs = {});
 
   /// The newest `count` dated beacons of one type and spacecraft, oldest first, with every
-  /// parameter of the type.
+  /// parameter of the type, decoded from their frames (the decoded tables hold the same
+  /// values once the decoder version is the program's).
   std::optional<std::vector<HistoryBeacon>> Newest(std::string_view spacecraft, int type,
                                                    int count);
 
