@@ -529,7 +529,8 @@ std::string CliHelpText() {
          "\n"
          "Numbers and dates follow the locale (LC_ALL=C gives \".\" and MM/DD/YY HH:MM:SS),\n"
          "except in json and csv --plain, which always use \".\" and ISO 8601 UTC.\n"
-         "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
+         "Exit status: 0 success, 1 a file could not be read or written (or history check\n"
+         "found a mismatch), 2 usage error.\n";
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
