@@ -534,6 +534,19 @@ TEST_F(HistoryStoreTest, AFileOfANewerSchemaIsOnlyRead) {
   EXPECT_EQ(QueryInt(file, "PRAGMA user_version"), 7);
 }
 
+TEST_F(HistoryStoreTest, ClosingCommitsAndARecorderThatOutlivesItsStoreRecordsNoMore) {
+  auto owned = std::make_unique<HistoryStore>();
+  ASSERT_EQ(owned->Open(file).status, HistoryOpenStatus::kOk);
+  HistoryRecorder rec(*owned, "live", 0);
+  ASSERT_TRUE(rec.Add(BeaconFrame(4), At(kT0)));
+  owned.reset();  // commits what was added
+  EXPECT_EQ(QueryInt(file, "SELECT count(*) FROM beacon_type4"), 1);
+  EXPECT_FALSE(rec.Add(BeaconFrame(5), At(kT0)));
+  EXPECT_FALSE(rec.Commit());
+  EXPECT_TRUE(rec.Failed());
+  EXPECT_EQ(rec.Counts().frames, 1u);
+}
+
 TEST_F(HistoryStoreTest, RealFramesOfEveryInputKind) {
   const auto fixtures = test::FixturesDir();
   if (!fixtures) {

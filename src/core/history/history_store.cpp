@@ -415,7 +415,8 @@ bool HistoryStore::Writable() const { return IsOpen() && impl_->writable; }
 void HistoryStore::Close() {
   if (!impl_) return;
   if (impl_->writable && !impl_->db.AutoCommit()) Commit();
-  for (HistoryRecorder* r : impl_->recorders) r->RolledBack("the history was closed");
+  // Recorders may outlive the store, but record no more.
+  for (HistoryRecorder* r : impl_->recorders) r->Detach();
   impl_.reset();
 }
 
@@ -691,13 +692,19 @@ bool HistoryStore::Commit() {
 // ---- recording ----
 
 HistoryRecorder::HistoryRecorder(HistoryStore& store, std::string source, std::size_t batchFrames)
-    : store_(store), source_(std::move(source)), batchFrames_(batchFrames) {
-  if (store_.impl_) store_.impl_->recorders.push_back(this);
+    : store_(&store), source_(std::move(source)), batchFrames_(batchFrames) {
+  if (store_->impl_) {
+    store_->impl_->recorders.push_back(this);
+  } else {
+    store_ = nullptr;
+    failed_ = true;
+    error_ = "no history is open";
+  }
 }
 
 HistoryRecorder::~HistoryRecorder() {
   if (!failed_ && pending_.frames > 0) Commit();
-  if (store_.impl_) std::erase(store_.impl_->recorders, this);
+  if (store_ && store_->impl_) std::erase(store_->impl_->recorders, this);
 }
 
 HistoryCounts HistoryRecorder::Counts() const {
@@ -711,6 +718,14 @@ void HistoryRecorder::Committed() {
   pending_ = {};
 }
 
+void HistoryRecorder::Detach() {
+  store_ = nullptr;
+  if (!failed_) {
+    failed_ = true;
+    error_ = "the history was closed";
+  }
+}
+
 void HistoryRecorder::RolledBack(const std::string& why) {
   // An import row made in the transaction went with it.
   if (committed_.frames == 0) importId_ = 0;
@@ -720,34 +735,33 @@ void HistoryRecorder::RolledBack(const std::string& why) {
 }
 
 bool HistoryRecorder::Commit() {
-  if (failed_) return false;
-  if (!store_.IsOpen()) return true;
-  if (!store_.Commit()) return false;
-  return true;
+  if (failed_ || !store_) return false;
+  return store_->Commit();
 }
 
 bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTime& rx,
                           std::string_view station) {
-  if (failed_) return false;
+  if (failed_ || !store_) return false;
   if (frame.empty()) return true;
-  if (!store_.Writable()) {
+  HistoryStore& store = *store_;
+  if (!store.Writable()) {
     failed_ = true;
-    error_ = store_.IsOpen() ? "the history is open for reading only" : "no history is open";
+    error_ = "the history is open for reading only";
     return false;
   }
-  HistoryStore::Impl& im = *store_.impl_;
+  HistoryStore::Impl& im = *store.impl_;
   sql::Database& db = im.db;
   const auto fail = [&](int code) {
     const std::string why = Describe(code, db);
     if (!db.AutoCommit()) db.Exec("ROLLBACK");
     im.framesInTransaction = 0;
-    store_.error_ = why;
+    store.error_ = why;
     for (HistoryRecorder* r : im.recorders) r->RolledBack(why);
     return false;
   };
-  if (!im.Prepare(store_.error_)) {
+  if (!im.Prepare(store.error_)) {
     failed_ = true;
-    error_ = store_.error_;
+    error_ = store.error_;
     return false;
   }
   int code = SQLITE_OK;
@@ -867,7 +881,7 @@ bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTi
   if (!rx.ms) ++pending_.undated;
   ++im.framesInTransaction;
   if (batchFrames_ > 0 && im.framesInTransaction >= batchFrames_) {
-    if (!store_.Commit()) return false;
+    if (!store.Commit()) return false;
     // A moment without the write lock, so that another writer waiting for it gets it.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -141,7 +141,9 @@ struct HistoryCheckResult {
 class HistoryRecorder;
 
 /// One history file, open for reading or for reading and recording. Failures are values:
-/// each call that can fail returns false and Error() says why.
+/// each call that can fail returns false and Error() says why. One thread at a time uses a
+/// store and its recorders; other processes and other stores on the same file may read and
+/// write it at once.
 class HistoryStore {
  public:
   HistoryStore();
@@ -203,7 +205,8 @@ class HistoryStore {
 /// Feeds one source into a store frame by frame: a file (committed in batches, and at the
 /// end) or a live session (Commit() after each beacon). Several recorders may feed one
 /// store; a commit commits them all. After a failure (a full disk, a lost file) the
-/// uncommitted frames are rolled back, Failed() is true and every Add returns false.
+/// uncommitted frames are rolled back, Failed() is true and every Add returns false; so
+/// also once the store is closed. Make it after the store is opened.
 class HistoryRecorder {
  public:
   /// `source`: the file's path or "tcp://host:port", kept with each new reception.
@@ -232,8 +235,9 @@ class HistoryRecorder {
   friend class HistoryStore;
   void Committed();
   void RolledBack(const std::string& why);
+  void Detach();
 
-  HistoryStore& store_;
+  HistoryStore* store_;  // null once the store is closed
   std::string source_;
   std::size_t batchFrames_;
   std::int64_t importId_ = 0;  // 0 until the first frame
