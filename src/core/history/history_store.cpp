@@ -565,6 +565,9 @@ HistoryOpenResult HistoryStore::Open(const fs::path& path, HistoryAccess access)
   if (wantWrite) {
     db.Exec("PRAGMA synchronous=NORMAL");
     db.Exec("PRAGMA cache_size=-32768");  // 32 MiB: the hot pages of every index stay in memory
+    // A checkpoint (the log copied into the file, flushed to the disk) every 16 MiB rather
+    // than 4: four times rarer, so almost no live commit waits for one.
+    db.Exec("PRAGMA wal_autocheckpoint=4000");
   }
   // Only a file to set up or migrate takes the write lock now: a reader never waits for a
   // writer, and a second importer waits at its first frame.
