@@ -479,7 +479,13 @@ HistoryOpenResult HistoryStore::Open(const fs::path& path, HistoryAccess access)
   if (wantWrite) {
     code = db.Open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     if (code != SQLITE_OK) {
-      if (!exists) return refuse("cannot be created: " + db.Message());
+      if (!exists) {
+        const fs::path folder = fs::absolute(path, ec).parent_path();
+        if (!fs::is_directory(folder, ec)) {
+          return refuse("cannot be created: its folder " + folder.string() + " does not exist");
+        }
+        return refuse("cannot be created: " + db.Message() + " (is its folder writable?)");
+      }
       readOnlyReason = "it cannot be opened for writing (" + db.Message() + ")";
       wantWrite = false;
       code = openReadOnly();
