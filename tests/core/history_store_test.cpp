@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <unordered_map>
 
 #include "history/history_import.h"
 #include "history/history_schema.h"
@@ -84,6 +85,33 @@ TEST_F(HistoryStoreTest, KeepsEachFrameOnceWithEveryReceptionAndItsEarliestTime)
   EXPECT_EQ(again.Counts().newFrames, 0u);
   EXPECT_EQ(again.Counts().newReceptions, 0u);
   EXPECT_EQ(QueryInt(file, "SELECT count(*) FROM receptions"), 5);
+}
+
+// Two frames of one key: the bytes decide, and the second takes the next free key.
+TEST_F(HistoryStoreTest, FramesSharingAKeyAreTwoFrames) {
+  std::unordered_map<std::int64_t, std::uint32_t> seen;
+  const auto frameOf = [](std::uint32_t n) {
+    Bytes f(40, 0x55);
+    for (int i = 0; i < 4; ++i) f[26 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+    return f;
+  };
+  std::optional<std::pair<Bytes, Bytes>> pair;
+  for (std::uint32_t n = 0; n < (1u << 20) && !pair; ++n) {
+    const auto [it, fresh] = seen.emplace(FrameKey(frameOf(n)), n);
+    if (!fresh) pair.emplace(frameOf(it->second), frameOf(n));
+  }
+  ASSERT_TRUE(pair) << "no two frames share a key";
+  ASSERT_EQ(FrameKey(pair->first), FrameKey(pair->second));
+  OpenFresh();
+  HistoryRecorder rec(store, "keys");
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(rec.Add(pair->first, At(kT0)));
+    ASSERT_TRUE(rec.Add(pair->second, At(kT0)));
+  }
+  ASSERT_TRUE(rec.Commit());
+  EXPECT_EQ(rec.Counts().newFrames, 2u);
+  EXPECT_EQ(rec.Counts().newReceptions, 2u);
+  EXPECT_EQ(QueryInt(file, "SELECT max(bytes_key) - min(bytes_key) FROM frames"), 1);
 }
 
 TEST_F(HistoryStoreTest, AReceptionIsOneFrameTimeAndStation) {

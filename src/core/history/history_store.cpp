@@ -789,16 +789,44 @@ bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTi
     importId_ = db.LastInsertRowId();
   }
 
-  // The frame, if the history holds it: the key finds it, the bytes confirm it.
+  // The frame, if the history holds it: the key finds it, the bytes confirm it. A frame
+  // that is new is stored at the first free key from its own.
   std::int64_t key = FrameKey(frame);
   std::int64_t frameId = 0;
   std::optional<std::int64_t> frameRx;
-  int type = 0;
-  std::string spacecraft;
+  int type = FrameBeaconType(frame);
+  std::string spacecraft(FrameSpacecraft(frame));
   bool found = false;
-  bool freeHash = false;
   bool newReception = true;
-  for (int probe = 0; probe < kMaxHashProbes && !found && !freeHash; ++probe) {
+  const auto insertFrame = [&]() -> int {  // SQLITE_DONE when stored, SQLITE_CONSTRAINT when taken
+    sql::Statement& s = im.insertFrame;
+    sql::ResetOnExit reset(s);
+    s.BindTextNoCopy(1, spacecraft);
+    type ? s.BindInt(2, type) : s.BindNull(2);
+    rx.ms ? s.BindInt(3, *rx.ms) : s.BindNull(3);
+    s.BindInt(4, key);
+    s.BindBlobNoCopy(5, frame);
+    const int c = s.Step();
+    if (c != SQLITE_DONE) return c;
+    if (db.Changes() != 1) return SQLITE_CONSTRAINT;
+    frameId = db.LastInsertRowId();
+    return SQLITE_DONE;
+  };
+  // While frames keep being new (a first import), storing at once saves looking first; the
+  // few that turn out to be there are looked up after all.
+  bool stored = false;
+  if (lastWasNew_) {
+    code = insertFrame();
+    if (code != SQLITE_DONE && code != SQLITE_CONSTRAINT) return fail(code);
+    stored = code == SQLITE_DONE;
+  }
+  for (int probe = 0; !stored && !found; ++probe) {
+    if (probe == kMaxHashProbes) {
+      // Never seen: it would take 64 other frames of one on-board second sharing a hash.
+      failed_ = true;
+      error_ = "too many frames share the key of this one";
+      return false;
+    }
     sql::Statement& s = im.findFrame;
     sql::ResetOnExit reset(s);
     s.BindInt(1, key);
@@ -806,7 +834,10 @@ bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTi
     s.BindTextNoCopy(3, station);
     code = s.Step();
     if (code == SQLITE_DONE) {
-      freeHash = true;
+      s.Reset();
+      code = insertFrame();
+      if (code != SQLITE_DONE) return fail(code);  // the key was just seen free
+      stored = true;
     } else if (code != SQLITE_ROW) {
       return fail(code);
     } else if (const auto bytes = s.Blob(1);
@@ -822,27 +853,9 @@ bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTi
       key = static_cast<std::int64_t>(static_cast<std::uint64_t>(key) + 1);
     }
   }
-  if (!found && !freeHash) {
-    // Never seen: it would take 64 other frames of one on-board second sharing a hash.
-    failed_ = true;
-    error_ = "too many frames share the key of this one";
-    return false;
-  }
+  lastWasNew_ = stored;
 
-  if (!found) {
-    type = FrameBeaconType(frame);
-    spacecraft.assign(FrameSpacecraft(frame));
-    sql::Statement& s = im.insertFrame;
-    sql::ResetOnExit reset(s);
-    s.BindTextNoCopy(1, spacecraft);
-    type ? s.BindInt(2, type) : s.BindNull(2);
-    rx.ms ? s.BindInt(3, *rx.ms) : s.BindNull(3);
-    s.BindInt(4, key);
-    s.BindBlobNoCopy(5, frame);
-    code = s.Step();
-    if (code != SQLITE_DONE) return fail(code);
-    if (db.Changes() != 1) return fail(SQLITE_CONSTRAINT);  // cannot happen: the key was free
-    frameId = db.LastInsertRowId();
+  if (stored) {
     if (type != 0 && !im.InsertBeacon(type, frameId, spacecraft, frame, rx.ms, code)) {
       return fail(code);
     }

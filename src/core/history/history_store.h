@@ -241,6 +241,7 @@ class HistoryRecorder {
   std::string source_;
   std::size_t batchFrames_;
   std::int64_t importId_ = 0;  // 0 until the first frame
+  bool lastWasNew_ = true;     // whether the frame before was new to the history
   HistoryCounts committed_;
   HistoryCounts pending_;
   bool failed_ = false;
