@@ -320,8 +320,8 @@ bool HistoryStore::Impl::Prepare(std::string& error) {
   // With the frame, whether it holds this reception already: one statement for both.
   findFrame = sql::Statement(
       db,
-      "SELECT frame_id, bytes, rx_time_ms, beacon_type, spacecraft, EXISTS (SELECT 1 FROM "
-      "receptions r WHERE r.frame_id = f.frame_id AND r.rx_key = ?2 AND r.station = ?3) "
+      "SELECT frame_id, bytes, rx_time_ms, beacon_type, EXISTS (SELECT 1 FROM receptions r "
+      "WHERE r.frame_id = f.frame_id AND r.rx_key = ?2 AND r.station = ?3) "
       "FROM frames f WHERE bytes_key = ?1");
   insertFrame = sql::Statement(db,
                                "INSERT OR IGNORE INTO frames (spacecraft, beacon_type, rx_time_ms, "
@@ -795,7 +795,7 @@ bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTi
   std::int64_t frameId = 0;
   std::optional<std::int64_t> frameRx;
   int type = FrameBeaconType(frame);
-  std::string spacecraft(FrameSpacecraft(frame));
+  const std::string_view spacecraft = FrameSpacecraft(frame);
   bool found = false;
   bool newReception = true;
   const auto insertFrame = [&]() -> int {  // SQLITE_DONE when stored, SQLITE_CONSTRAINT when taken
@@ -847,8 +847,7 @@ bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTi
       frameId = s.Int(0);
       frameRx = OptionalInt(s, 2);
       type = s.IsNull(3) ? 0 : static_cast<int>(s.Int(3));
-      spacecraft.assign(s.Text(4));
-      newReception = s.Int(5) == 0;
+      newReception = s.Int(4) == 0;
     } else {
       key = static_cast<std::int64_t>(static_cast<std::uint64_t>(key) + 1);
     }
