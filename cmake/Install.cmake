@@ -61,7 +61,8 @@ add_custom_target(kestrova_man_pages ALL DEPENDS ${_kestrova_man_pages})
 install(FILES ${PROJECT_SOURCE_DIR}/samples/demo.kss ${PROJECT_SOURCE_DIR}/samples/frames.csv
               ${PROJECT_SOURCE_DIR}/docs/limits.example.yaml
         DESTINATION ${KESTROVA_INSTALL_DOCDIR}/examples)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KESTROVA_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/history.md
+        DESTINATION ${KESTROVA_INSTALL_DOCDIR})
 # The licence: Debian's machine-readable copyright file (the full GPL text is in every Debian
 # system's common-licenses) and the changelog that every Debian package carries.
 install(FILES ${_kestrova_pkg}/copyright DESTINATION ${KESTROVA_INSTALL_DOCDIR})

@@ -4,8 +4,9 @@
 // Each run works in an empty temporary folder that holds two small KISS files, a.kss and
 // b.kss. Arguments that hold a "/" are refused, so no run reads or writes a file outside
 // that folder, and so is "-", standard input, which is the fuzzer's; files that a run writes
-// (-o) are removed before the next one. The working
-// folder is changed only for the run, so the fuzzer's own files stay where they were.
+// (-o, a history) are removed before the next one. The default history is a file in that
+// folder too. The working folder is changed only for the run, so the fuzzer's own files stay
+// where they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +46,7 @@ struct Sandbox {
     std::string pattern = (fs::temp_directory_path() / "kestrova-fuzz-cli-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     dir = pattern;
+    setenv("KESTROVA_HISTORY", (dir / "history.sqlite").c_str(), 1);
   }
   ~Sandbox() {
     std::error_code ec;

@@ -21,6 +21,7 @@
 #include "data_formats.h"
 #include "export/table_text.h"
 #include "export/whole_file.h"
+#include "history_command.h"
 #include "kiss/kiss_reader.h"
 #include "live_source.h"
 #include "telemetry/beacon_layouts.h"
@@ -630,7 +631,8 @@ std::string CliHelpText() {
          "                                  receive time, spacecraft, key, value, previous and\n"
          "                                  new state (green, yellow, red); with --json JSON\n"
          "                                  Lines (rx_time_utc, obc_time_utc, spacecraft,\n"
-         "                                  spacecraft_id, key, value, from, to)\n"
+         "                                  spacecraft_id, key, value, from, to)\n" +
+         HistoryHelpCommands() +
          "\n"
          "A source tcp://HOST:PORT (IPv6 in brackets, port 8100 if none) is a KISS server\n"
          "read live in place of files, until SIGINT or SIGTERM; json, log and csv write\n"
@@ -650,7 +652,8 @@ std::string CliHelpText() {
          "  --no-reconnect                  end when the server closes the connection,\n"
          "                                  instead of trying again (1 s doubling to 30 s)\n"
          "  --kiss-out FILE                 append every frame received to the KISS file\n"
-         "  --limits LIMITS                 the limits file (check, json)\n"
+         "  --limits LIMITS                 the limits file (check, json)\n" +
+         HistoryHelpOptions() +
          "  --help                          show this help and exit\n"
          "  --version                       show the version and exit\n"
          "\n"
@@ -659,8 +662,9 @@ std::string CliHelpText() {
          "values as sent: a count scaled by 0.1 as its exact tenths (18.9), a 32-bit float\n"
          "by its shortest text (105.611626).\n"
          "Exit status: 0 success, 1 a file could not be read or written (a limits file\n"
-         "with a fault included), 2 usage error; check: 0 every parameter stayed green, 3\n"
-         "a yellow state was reached, 4 a red one (1 when a file could not be read).\n";
+         "with a fault included) or history check found a mismatch, 2 usage error; check:\n"
+         "0 every parameter stayed green, 3 a yellow state was reached, 4 a red one (1 when\n"
+         "a file could not be read).\n";
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -675,6 +679,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return kExitOk;
     }
   }
+  if (!args.empty() && args[0] == "history") return RunHistoryCommand(args, out, err);
   // check parses its own command line (check_command.cpp).
   const bool check = !args.empty() && args[0] == "check";
   Options o;

@@ -104,6 +104,7 @@ LiveOutcome ReadLive(const LiveRun& run, DecoderState& state, ReaderSink& sink,
   }
   QObject::connect(&session, &LiveSession::framesRead, &session, [&] {
     if (run.onFrames) run.onFrames();
+    if (run.stopNow && run.stopNow()) session.Stop();
   });
   QObject::connect(&session, &LiveSession::recordingFailed, &session,
                    [&](const QString& message) { outcome.error = message.toStdString(); });

@@ -20,6 +20,8 @@ struct LiveRun {
   std::optional<std::string> kissOut;  // appended with every frame received
   /// Called after each read that brought frames, to flush what the command wrote.
   std::function<void()> onFrames;
+  /// Asked after onFrames: true ends the session, as a stop signal would.
+  std::function<bool()> stopNow = {};
 };
 
 struct LiveOutcome {

@@ -132,6 +132,44 @@ class LiveCliTest : public QObject {
     QCOMPARE(server.Received(), 0);
   }
 
+  // history import of a server: each beacon committed as it arrives, so another program
+  // reads it while the session runs; SIGTERM ends it with exit status 0.
+  void historyImportCommitsAsBeaconsArrive() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString history = dir.filePath("history.sqlite");
+    const auto beacons = [&] {
+      QProcess stats;
+      stats.start(Cli(), {"history", "stats", "--json", "--history", history});
+      if (!stats.waitForFinished(kWaitMs) || stats.exitCode() != 0) return -1;
+      return QJsonDocument::fromJson(stats.readAllStandardOutput()).object()["beacons"].toInt();
+    };
+    const QByteArray demo = Demo();
+    KissServer server;
+    QVERIFY(server.Listen());
+    QProcess cli;
+    cli.start(Cli(), {"history", "import", "--history", history, Address(server.Port())});
+    QVERIFY(cli.waitForStarted());
+    QTcpSocket* client = server.Client(1);
+    QVERIFY(client);
+
+    const qsizetype half = demo.indexOf(char(0xC0), demo.size() / 2);
+    KissServer::Send(client, demo.left(half));
+    QVERIFY(WaitFor([&] { return beacons() >= 100; }));
+    QCOMPARE(cli.state(), QProcess::Running);
+    KissServer::Send(client, demo.mid(half));
+    QVERIFY(WaitFor([&] { return beacons() == 307; }));
+
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(kWaitMs));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(out.contains("307 beacons (307 new)"), qPrintable(out));
+    QCOMPARE(beacons(), 307);
+    QCOMPARE(server.Received(), 0);
+  }
+
   void unreachableServer() {
     quint16 port = 0;
     {

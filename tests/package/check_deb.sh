@@ -62,7 +62,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Section) == hamradio ]] || fail "Section: $(field Section)"
 [[ -n $(field Description) ]] || fail "no Description"
 depends=$(field Depends)
-libraries=(libc6 libstdc++6)
+libraries=(libc6 libstdc++6 libsqlite3-0)
 [[ -n $built_gui ]] && libraries+=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6)
 for lib in "${libraries[@]}"; do
   # Debian 13 names some of them with a t64 suffix.

@@ -68,6 +68,8 @@ name=$(basename "$program")
 grep -qE "(^| )$name " <<<"$(section EXAMPLES)" || fail "no example of $name in $page"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# An example that records does so in the scratch folder, never in the user's history.
+export KESTROVA_HISTORY="$scratch/history.sqlite" XDG_DATA_HOME="$scratch/data"
 while IFS= read -r example; do
   read -ra args <<<"$(sed -E "s/.*$name //; s/[|>].*//" <<<"$example")"
   # A live source would wait for its server: without reconnecting, a refused connection

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/history_import.h"
+
+#include "telemetry/decoder_state.h"
+
+namespace kestrova {
+
+void HistoryFrameSink::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
+  if (next_ && next_->WantsFrames()) next_->OnFrame(frame, length);
+  if (frame.empty()) return;
+  if (frame[0] == kReceiveTimeCommand) {
+    // The reader turns the 8-byte form into whole seconds; the milliseconds are kept here
+    // and used once the reader has accepted the time.
+    pendingMs_.reset();
+    if (length == 9 && frame.size() == 9 && frame[1] == 0) {
+      std::uint64_t ms = 0;
+      for (int i = 1; i <= 8; ++i) ms = (ms << 8) | frame[i];
+      pendingMs_ = static_cast<std::int64_t>(ms);
+    }
+    return;
+  }
+  if (length < 2) return;  // the command byte alone carries no frame
+  if (length > frame.size()) {
+    recorder_.Skip();  // the reader shows only the start of a frame this long
+    return;
+  }
+  recorder_.Add(frame.subspan(1), rx_);
+}
+
+void HistoryFrameSink::OnReceiveTime(std::string_view rxTimestamp) {
+  rx_ = HistoryRxTime::FromText(rxTimestamp);
+  if (pendingMs_ && rx_.ms && *pendingMs_ / 1000 * 1000 == *rx_.ms) rx_.ms = *pendingMs_;
+  pendingMs_.reset();
+  if (next_) next_->OnReceiveTime(rxTimestamp);
+}
+
+void HistoryFrameSink::OnLogLine(std::string_view line) {
+  if (next_) next_->OnLogLine(line);
+}
+
+void HistoryFrameSink::OnPayloadFrame(std::string_view hex, std::string_view text) {
+  if (next_) next_->OnPayloadFrame(hex, text);
+}
+
+void HistoryFrameSink::OnBeacon(int type, const TelemetryRecord* record,
+                                std::uint64_t frameNumber) {
+  if (next_) next_->OnBeacon(type, record, frameNumber);
+}
+
+void ArchiveHistoryAdapter::OnLine(std::int64_t timeUs, std::span<const std::uint8_t> bytes,
+                                   std::string_view station, std::uint64_t /*line*/) {
+  std::int64_t ms = timeUs / 1000;
+  if (timeUs % 1000 < 0) --ms;
+  Recorder().Add(bytes, HistoryRxTime::FromMs(ms), station);
+}
+
+HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, HistoryStore& store,
+                                          std::size_t batchFrames) {
+  HistoryImportResult result;
+  std::error_code ec;
+  std::filesystem::path source = std::filesystem::absolute(path, ec);
+  if (ec) source = path;
+  HistoryRecorder recorder(store, source.string(), batchFrames);
+  {
+    DecoderState state;
+    // Every kind of file goes through the adapter: KISS frames reach its inherited sink,
+    // archive frames too for as long as the archive readers replay them.
+    ArchiveHistoryAdapter sink(recorder);
+    const InputLoadResult r = LoadInputFile(path, state, &sink, BeaconTarget::kStream);
+    result.kind = r.kind;
+    result.readOk = r.ok;
+    result.readError = r.error;
+    result.archive = r.archive;
+  }
+  if (!recorder.Failed()) recorder.Commit();
+  result.counts = recorder.Counts();
+  result.recordOk = !recorder.Failed();
+  result.recordError = recorder.Error();
+  return result;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How frames reach the history: a reader sink that records every frame a KissReader shows
+// (files, live sessions), the one adapter for SatNOGS archives, and the import of a file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "archive/input_file.h"
+#include "history/history_store.h"
+#include "kiss/kiss_reader.h"
+
+namespace kestrova {
+
+/// Records every frame a KissReader shows into a recorder: receive-time frames give the
+/// times (to the millisecond for the 8-byte form), every other frame is recorded with the
+/// latest of them. Everything is passed on to `next` too, so a load can record while it
+/// shows.
+class HistoryFrameSink : public ReaderSink {
+ public:
+  explicit HistoryFrameSink(HistoryRecorder& recorder, ReaderSink* next = nullptr)
+      : recorder_(recorder), next_(next) {}
+
+  bool WantsLogLines() const override { return next_ && next_->WantsLogLines(); }
+  bool WantsFrames() const override { return true; }
+  void OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) override;
+  void OnLogLine(std::string_view line) override;
+  void OnPayloadFrame(std::string_view hex, std::string_view text) override;
+  void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) override;
+  void OnReceiveTime(std::string_view rxTimestamp) override;
+
+  HistoryRecorder& Recorder() { return recorder_; }
+
+ private:
+  HistoryRecorder& recorder_;
+  ReaderSink* next_;
+  HistoryRxTime rx_;                       // the latest receive time; none at the start
+  std::optional<std::int64_t> pendingMs_;  // milliseconds of an 8-byte receive-time frame
+};
+
+/// The history's one way in for SatNOGS archives (frames exports, saved API responses).
+///
+/// Every accepted line is a reception: OnLine takes its time, bytes, station text and line
+/// number. The archive readers in use hand over only the distinct frames of a file, each at
+/// its earliest time (whole seconds) and without the station, replayed as KISS frames: the
+/// inherited sink takes those. When the readers report each line, they call OnLine and the
+/// replay is no longer needed.
+class ArchiveHistoryAdapter : public HistoryFrameSink {
+ public:
+  using HistoryFrameSink::HistoryFrameSink;
+  /// One accepted line: receive time in microseconds since 1970 (UTC), frame bytes without
+  /// the command byte, the station or observer text (may be empty), the line's number.
+  void OnLine(std::int64_t timeUs, std::span<const std::uint8_t> bytes, std::string_view station,
+              std::uint64_t line);
+};
+
+/// What importing one file did.
+struct HistoryImportResult {
+  InputKind kind = InputKind::kKiss;
+  bool readOk = true;  // the file could be read to its end
+  std::string readError;
+  bool recordOk = true;  // the history took every frame
+  std::string recordError;
+  HistoryCounts counts;
+  std::optional<ArchiveCounts> archive;
+};
+
+/// Reads one file of any kind (told by its content) into the store, committing every
+/// `batchFrames` frames and at the end. The file's absolute path is the import's source.
+HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, HistoryStore& store,
+                                          std::size_t batchFrames = kHistoryFileBatch);
+
+}  // namespace kestrova

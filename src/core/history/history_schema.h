@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The layout of a history file: its tables, built from the parameter catalogue, and the
+// versions that say what a file holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+/// The layout of the tables, in PRAGMA user_version. Raise it with a migration step.
+inline constexpr int kHistorySchemaVersion = 1;
+
+/// PRAGMA application_id of a history file ("KstH"): tells it from other SQLite files.
+inline constexpr std::int32_t kHistoryApplicationId = 0x4B737448;
+
+/// "beacon_type1" ... "beacon_type5".
+std::string HistoryTableName(int type);
+
+/// Whether parameter `index` is stored as REAL (floats and scaled values) rather than
+/// INTEGER (whole counts).
+bool HistoryColumnIsReal(int index);
+
+/// Every statement that creates the tables and indexes of schema version 1, in order.
+std::string HistorySchemaSql();
+
+/// The statements that take a file from schema version `from` to `from + 1`; empty when
+/// there is no such step.
+std::string HistoryMigrationSql(int from);
+
+/// The text of a decoded table's rx_time_utc: ISO 8601 UTC with milliseconds
+/// ("2020-11-14T09:12:05.000Z"); empty outside the years 1 to 9999.
+std::string HistoryRxTimeText(std::int64_t ms);
+
+/// The text of obc_time_utc: as precise as the beacon counts (whole seconds for type 1).
+std::string HistoryObcTimeText(int type, std::int64_t ms);
+
+}  // namespace kestrova
