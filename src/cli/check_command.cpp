@@ -212,7 +212,12 @@ std::string ChangeJson(const LimitChange& c) {
   out += ",\"spacecraft_id\":" + std::to_string(c.spacecraftId);
   out += ",\"key\":";
   AppendJsonString(out, Parameter(c.index).key);
-  out += ",\"value\":" + FormatJsonNumber(c.value);
+  out += ",\"value\":";
+  if (std::isfinite(c.value)) {
+    AppendValueText(out, c.index, c.value);
+  } else {
+    out += "null";
+  }
   out += ",\"from\":";
   AppendJsonString(out, LimitStateName(c.from));
   out += ",\"to\":";

@@ -440,14 +440,14 @@ void PrintStatsJson(const fs::path& path, const HistoryStats& s, std::ostream& o
 // ---- export ----
 
 // Numbers as kestrova-cli csv --plain and json write them.
-void AppendCsvValue(std::string& out, const std::optional<double>& v) {
+void AppendCsvValue(std::string& out, int index, const std::optional<double>& v) {
   if (!v) return;
   if (std::isnan(*v)) {
     out += "nan";
   } else if (std::isinf(*v)) {
     out += *v > 0 ? "inf" : "-inf";
   } else {
-    out += FormatJsonNumber(*v);
+    AppendValueText(out, index, *v);
   }
 }
 
@@ -481,9 +481,9 @@ int RunExport(const HistoryOptions& o, HistoryStore& store, std::ostream& out, s
     out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
     pending.clear();
   };
+  std::vector<int> columns = o.keys;
   if (o.format == ExportFormat::kCsv) {
     pending = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
-    std::vector<int> columns = o.keys;
     if (columns.empty()) {
       const GroupRange g = GroupRangeOf(*o.type);
       for (int i = g.first; i <= g.last; ++i) columns.push_back(i);
@@ -503,9 +503,9 @@ int RunExport(const HistoryOptions& o, HistoryStore& store, std::ostream& out, s
       pending += ObcTimeText(b.type, b.obcTimeMs);
       pending += ',';
       pending += b.spacecraft;
-      for (const std::optional<double>& v : b.values) {
+      for (std::size_t k = 0; k < b.values.size() && k < columns.size(); ++k) {
         pending += ',';
-        AppendCsvValue(pending, v);
+        AppendCsvValue(pending, columns[k], b.values[k]);
       }
       pending += "\r\n";
     } else {
@@ -542,7 +542,11 @@ int RunExport(const HistoryOptions& o, HistoryStore& store, std::ostream& out, s
         if (k) pending += ',';
         AppendJsonString(pending, Parameter(parameters[k]).key);
         pending += ':';
-        pending += b.values[k] ? FormatJsonNumber(*b.values[k]) : "null";
+        if (b.values[k] && std::isfinite(*b.values[k])) {
+          AppendValueText(pending, parameters[k], *b.values[k]);
+        } else {
+          pending += "null";
+        }
       }
       pending += "}}\n";
     }

@@ -191,7 +191,8 @@ TEST_F(HistoryStoreTest, FieldsPastTheEndOfAShortBeaconAreNull) {
     Bytes withCommand{0};
     withCommand.insert(withCommand.end(), whole.begin(), whole.end());
     TelemetryRecord full;
-    DecodeBeacon(type, test::BufferWith(withCommand), "", full);
+    DecodeBeacon(type, test::BufferWith(withCommand), static_cast<std::int64_t>(whole.size()), "",
+                 full);
 
     HistoryQuery q{"LUME-1", {}, {}, {type}, {}};
     std::vector<HistoryBeacon> rows;
@@ -436,9 +437,9 @@ TEST_F(HistoryStoreTest, ArchiveLinesKeepStationsAndMilliseconds) {
   ArchiveHistoryAdapter adapter(rec);
   const Bytes frame = BeaconFrame(1);
   const std::int64_t us = kT0 * 1000 + 123456;
-  adapter.OnLine(us, frame, "PARTNER: station-1", 1);
-  adapter.OnLine(us, frame, "PARTNER: station-1", 2);
-  adapter.OnLine(us, frame, "DK3WN", 3);
+  adapter.OnArchiveLine(us, frame, "PARTNER: station-1");
+  adapter.OnArchiveLine(us, frame, "PARTNER: station-1");
+  adapter.OnArchiveLine(us, frame, "DK3WN");
   ASSERT_TRUE(rec.Commit());
   EXPECT_EQ(rec.Counts().newReceptions, 2u);
   EXPECT_EQ(QueryInt(file, "SELECT rx_time_ms FROM frames"), kT0 + 123);

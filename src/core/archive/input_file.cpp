@@ -119,6 +119,25 @@ void ReadArchive(std::FILE* file, std::string_view head, InputKind kind, Archive
   }
 }
 
+// The lines of an archive go to the distinct frames of the load and, each of them, to an
+// observer.
+class ObservedLines : public ArchiveLineSink {
+ public:
+  ObservedLines(ArchiveFrames& frames, ArchiveLineObserver& observer)
+      : frames_(frames), observer_(observer) {}
+  std::uint64_t NextLine() override { return frames_.NextLine(); }
+  void Reject(std::uint64_t number) override { frames_.Reject(number); }
+  void Add(std::int64_t time, std::span<const std::uint8_t> bytes, std::string_view station,
+           std::uint64_t number) override {
+    frames_.Add(time, bytes, station, number);
+    observer_.OnArchiveLine(time, bytes, station);
+  }
+
+ private:
+  ArchiveFrames& frames_;
+  ArchiveLineObserver& observer_;
+};
+
 // A KISS file from its head on, the rest read from where the head ended.
 void ReadKiss(std::FILE* file, std::string_view head, DecoderState& state, ReaderSink* sink,
               BeaconTarget target, InputLoadResult& result) {
@@ -228,7 +247,12 @@ InputLoadResult InputLoad::ReadOpen(std::FILE* file, std::string name) {
     }
     if (!frames_) frames_ = std::make_unique<ArchiveFrames>();
     frames_->BeginFile(std::move(name));
-    ReadArchive(file, head, result.kind, *frames_, result);
+    if (observer_) {
+      ObservedLines lines(*frames_, *observer_);
+      ReadArchive(file, head, result.kind, lines, result);
+    } else {
+      ReadArchive(file, head, result.kind, *frames_, result);
+    }
     result.archive = frames_->Counts();
   } catch (const std::bad_alloc&) {
     result.ok = false;

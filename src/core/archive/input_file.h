@@ -81,6 +81,9 @@ class InputLoad {
   /// Reads an input already open (standard input, a pipe) to its end; it stays open.
   InputLoadResult Read(std::FILE* file, std::string name);
 
+  /// Shows every accepted line of the SatNOGS inputs read from now on to `observer`, as it
+  /// is read (a history records each reception); null: none.
+  void SetLineObserver(ArchiveLineObserver* observer) { observer_ = observer; }
   /// Decodes the frames of the SatNOGS inputs read; nullopt when there were none. Call
   /// once, after the last file.
   std::optional<ArchiveReplay> Finish();
@@ -92,6 +95,7 @@ class InputLoad {
   ReaderSink* sink_;
   BeaconTarget target_;
   std::unique_ptr<ArchiveFrames> frames_;  // made with the first SatNOGS input
+  ArchiveLineObserver* observer_ = nullptr;
 };
 
 /// Reads one input file of any kind into the reader's state and sink: an InputLoad of that

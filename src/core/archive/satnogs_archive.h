@@ -81,6 +81,17 @@ class ArchiveLineSink {
                    std::uint64_t number) = 0;
 };
 
+/// Sees every accepted line of the archive files of a load, duplicates included, beside the
+/// distinct frames kept for decoding: each is one reception of its frame.
+class ArchiveLineObserver {
+ public:
+  virtual ~ArchiveLineObserver() = default;
+  /// The frame of an accepted line (no command byte), its receive time (from
+  /// ParseArchiveTime) and station text (empty when there is none).
+  virtual void OnArchiveLine(std::int64_t time, std::span<const std::uint8_t> bytes,
+                             std::string_view station) = 0;
+};
+
 /// The distinct frames of every archive file of one load, each with its earliest receive
 /// time and the file and station of that reception. Memory grows with the distinct
 /// frames' bytes only (about 40 bytes a frame beside them).

@@ -47,11 +47,29 @@ void HistoryFrameSink::OnBeacon(int type, const TelemetryRecord* record,
   if (next_) next_->OnBeacon(type, record, frameNumber);
 }
 
-void ArchiveHistoryAdapter::OnLine(std::int64_t timeUs, std::span<const std::uint8_t> bytes,
-                                   std::string_view station, std::uint64_t /*line*/) {
+void HistoryFrameSink::OnReceptionSource(const ReceptionSource& source) {
+  if (next_) next_->OnReceptionSource(source);
+}
+
+void ArchiveHistoryAdapter::OnArchiveLine(std::int64_t timeUs, std::span<const std::uint8_t> bytes,
+                                          std::string_view station) {
   std::int64_t ms = timeUs / 1000;
   if (timeUs % 1000 < 0) --ms;
   Recorder().Add(bytes, HistoryRxTime::FromMs(ms), station);
+}
+
+void ArchiveHistoryAdapter::OnReceptionSource(const ReceptionSource& source) {
+  replayed_ = true;
+  HistoryFrameSink::OnReceptionSource(source);
+}
+
+void ArchiveHistoryAdapter::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
+  if (replayed_ && !frame.empty() && frame[0] != kReceiveTimeCommand) {
+    replayed_ = false;  // recorded from its lines already
+    if (Next() && Next()->WantsFrames()) Next()->OnFrame(frame, length);
+    return;
+  }
+  HistoryFrameSink::OnFrame(frame, length);
 }
 
 HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, HistoryStore& store,
@@ -63,10 +81,13 @@ HistoryImportResult ImportFileIntoHistory(const std::filesystem::path& path, His
   HistoryRecorder recorder(store, source.string(), batchFrames);
   {
     DecoderState state;
-    // Every kind of file goes through the adapter: KISS frames reach its inherited sink,
-    // archive frames too for as long as the archive readers replay them.
+    // KISS frames reach the adapter as a reader sink; every line of an archive as its
+    // observer, which records it with its own time and station. Nothing is shown, so the
+    // archive's distinct frames need not be decoded again.
     ArchiveHistoryAdapter sink(recorder);
-    const InputLoadResult r = LoadInputFile(path, state, &sink, BeaconTarget::kStream);
+    InputLoad load(state, &sink, BeaconTarget::kStream);
+    load.SetLineObserver(&sink);
+    const InputLoadResult r = load.Read(path);
     result.kind = r.kind;
     result.readOk = r.ok;
     result.readError = r.error;

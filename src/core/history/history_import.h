@@ -32,8 +32,12 @@ class HistoryFrameSink : public ReaderSink {
   void OnPayloadFrame(std::string_view hex, std::string_view text) override;
   void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) override;
   void OnReceiveTime(std::string_view rxTimestamp) override;
+  void OnReceptionSource(const ReceptionSource& source) override;
 
   HistoryRecorder& Recorder() { return recorder_; }
+
+ protected:
+  ReaderSink* Next() const { return next_; }
 
  private:
   HistoryRecorder& recorder_;
@@ -42,20 +46,20 @@ class HistoryFrameSink : public ReaderSink {
   std::optional<std::int64_t> pendingMs_;  // milliseconds of an 8-byte receive-time frame
 };
 
-/// The history's one way in for SatNOGS archives (frames exports, saved API responses).
-///
-/// Every accepted line is a reception: OnLine takes its time, bytes, station text and line
-/// number. The archive readers in use hand over only the distinct frames of a file, each at
-/// its earliest time (whole seconds) and without the station, replayed as KISS frames: the
-/// inherited sink takes those. When the readers report each line, they call OnLine and the
-/// replay is no longer needed.
-class ArchiveHistoryAdapter : public HistoryFrameSink {
+/// Records a load of any files: KISS frames as HistoryFrameSink does, and every line of the
+/// SatNOGS inputs (as an InputLoad's line observer) as a reception with its own time and
+/// station. The frames that the load decodes from those inputs afterwards are passed on to
+/// `next` but not recorded again.
+class ArchiveHistoryAdapter : public HistoryFrameSink, public ArchiveLineObserver {
  public:
   using HistoryFrameSink::HistoryFrameSink;
-  /// One accepted line: receive time in microseconds since 1970 (UTC), frame bytes without
-  /// the command byte, the station or observer text (may be empty), the line's number.
-  void OnLine(std::int64_t timeUs, std::span<const std::uint8_t> bytes, std::string_view station,
-              std::uint64_t line);
+  void OnArchiveLine(std::int64_t timeUs, std::span<const std::uint8_t> bytes,
+                     std::string_view station) override;
+  void OnReceptionSource(const ReceptionSource& source) override;
+  void OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) override;
+
+ private:
+  bool replayed_ = false;  // the next data frame was decoded from an archive's lines
 };
 
 /// What importing one file did.

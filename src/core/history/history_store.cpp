@@ -160,7 +160,7 @@ void DecodeAlone(int type, std::span<const std::uint8_t> frame, FrameBuffer& buf
   buffer.fill(0);
   const std::size_t n = std::min<std::size_t>(frame.size(), kFrameBufferSize - 1);
   std::memcpy(buffer.data() + 1, frame.data(), n);
-  DecodeBeacon(type, buffer, {}, out.record);
+  DecodeBeacon(type, buffer, static_cast<std::int64_t>(frame.size()), {}, out.record);
   const auto length = static_cast<std::int64_t>(frame.size());
   // The header's time fields: the type-1 clock lies after the type byte, the others before.
   const int obcEnd = type == 1 ? kObcClockOffset + 4 : kObcMillisecondsOffset + 4;
@@ -168,8 +168,8 @@ void DecodeAlone(int type, std::span<const std::uint8_t> frame, FrameBuffer& buf
   if (obcEnd <= length + 1) out.obcTimeMs = out.record.ObcTimeMs;
   out.swVersion.reset();
   if (type == 1 && kSwVersionOffset <= length) {
-    const auto inside = static_cast<std::size_t>(
-        std::min<std::int64_t>(kSwVersionLength, length + 1 - kSwVersionOffset));
+    const auto inside = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(out.record.SwVersion.size()), length + 1 - kSwVersionOffset));
     std::string_view text(out.record.SwVersion.data(), inside);
     text = text.substr(0, text.find('\0'));
     out.swVersion = Cp1252ToUtf8(text);
@@ -230,20 +230,11 @@ int FrameBeaconType(std::span<const std::uint8_t> frame) {
   return type >= 1 && type <= kBeaconTypeCount ? type : 0;
 }
 
-namespace {
-// The layout row of each parameter, looked up once for every value recorded.
-const std::array<const LayoutRow*, kParameterCount> kRowOf = [] {
-  std::array<const LayoutRow*, kParameterCount> r{};
-  for (int i = 0; i < kParameterCount; ++i) r[i] = LayoutRowOf(i);
-  return r;
-}();
-}  // namespace
-
 bool FieldInsideFrame(int index, std::int64_t frameLength) {
   // Buffer offsets count the command byte as 0: a frame of n bytes fills offsets 1..n.
-  if (index < 0 || index >= kParameterCount || !kRowOf[index]) return false;
-  const LayoutRow& row = *kRowOf[index];
-  return row.offset + FieldWidth(row.decoder) <= frameLength + 1;
+  const LayoutRow* row = LayoutRowOf(index);
+  if (!row) return false;
+  return FieldOffset(index, frameLength) + FieldWidth(row->decoder) <= frameLength + 1;
 }
 
 std::int64_t FrameKey(std::span<const std::uint8_t> frame) {
