@@ -13,7 +13,7 @@
 #endif
 
 #include "kiss/kiss_recorder.h"
-#include "live/tcp_source.h"
+#include "stream/tcp_source.h"
 
 namespace kestrova {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "kiss/kiss_reader.h"
-#include "live/live_status.h"
+#include "stream/live_status.h"
 
 class QTcpSocket;
 

@@ -25,7 +25,7 @@
 #include "kiss/kiss_reader.h"
 #include "kiss/kiss_writer.h"
 #include "kiss_server.h"
-#include "live/live_status.h"
+#include "stream/live_status.h"
 
 using namespace kestrova;
 
