@@ -6,8 +6,8 @@
 
 #include "archive/input_file.h"
 #include "data_formats.h"
-#include "live/tcp_source.h"
 #include "live_source.h"
+#include "stream/tcp_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
 #include "text/number_text.h"

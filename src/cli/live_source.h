@@ -9,8 +9,8 @@
 #include <string>
 
 #include "kiss/kiss_reader.h"
-#include "live/live_status.h"
-#include "live/tcp_source.h"
+#include "stream/live_status.h"
+#include "stream/tcp_source.h"
 
 namespace kestrova {
 

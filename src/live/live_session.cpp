@@ -2,55 +2,17 @@
 #include "live_session.h"
 
 #include <QDateTime>
-#include <QTcpSocket>
 #include <filesystem>
 #include <numeric>
 
-#if defined(Q_OS_LINUX)
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#endif
-
 #include "kiss/kiss_recorder.h"
-#include "live/tcp_source.h"
+#include "tcp_stream_source.h"
 
 namespace kestrova {
 
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-std::string ReasonText(QAbstractSocket::SocketError error, const QString& qtText) {
-  switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-      return "connection refused";
-    case QAbstractSocket::RemoteHostClosedError:
-      return "closed by the server";
-    case QAbstractSocket::HostNotFoundError:
-      return "host not found";
-    case QAbstractSocket::SocketTimeoutError:
-      return "timed out";
-    case QAbstractSocket::NetworkError:
-      return "network error";
-    default:
-      return qtText.toStdString();
-  }
-}
-
-// The system's keep-alive starts probing after two hours of silence; a station wants a
-// dead link found within minutes (60 s silent, then 3 probes 10 s apart).
-void TuneKeepAlive(QTcpSocket& socket) {
-  socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-#if defined(Q_OS_LINUX)
-  const auto fd = static_cast<int>(socket.socketDescriptor());
-  if (fd < 0) return;
-  const int idle = 60, interval = 10, probes = 3;
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
-#endif
-}
 
 }  // namespace
 
@@ -92,17 +54,21 @@ QString LiveSession::StatusText(std::int64_t nowMs) const {
 }
 
 bool LiveSession::Start(const QString& host, quint16 port, const LiveOptions& options) {
+  return Start(std::make_unique<TcpStreamSource>(host, port), options);
+}
+
+bool LiveSession::Start(std::unique_ptr<StreamSource> source, const LiveOptions& options) {
   Stop();
-  host_ = host;
-  port_ = port;
+  TakeSource(std::move(source));
   options_ = options;
   counters_ = {};
   failuresInRow_ = 0;
   recorderReported_ = false;
   status_ = {};
-  status_.address = HostPortText(host.toStdString(), port);
-  if (host.isEmpty() || port == 0) {
-    SetState(LiveState::kFailed, host.isEmpty() ? "no host" : "no port");
+  const std::string unusable = source_ ? source_->Unusable() : "no source";
+  if (source_) status_.address = source_->Address();
+  if (!unusable.empty()) {
+    SetState(LiveState::kFailed, unusable);
     return false;
   }
   reader_.reset();
@@ -134,53 +100,64 @@ bool LiveSession::Start(const QString& host, quint16 port, const LiveOptions& op
 
 void LiveSession::Stop() {
   if (!Active()) return;
-  ReleaseSocket();
+  ReleaseSource();
   End(LiveState::kDisconnected, {});
 }
 
-void LiveSession::Connect() {
-  ReleaseSocket();
-  dataSinceConnect_ = false;
-  SetState(LiveState::kConnecting);
-  socket_ = new QTcpSocket(this);
-  connect(socket_, &QTcpSocket::connected, this, &LiveSession::OnConnected);
-  connect(socket_, &QTcpSocket::readyRead, this, &LiveSession::OnReadyRead);
-  connect(socket_, &QAbstractSocket::errorOccurred, this, &LiveSession::OnSocketError);
-  connect(socket_, &QTcpSocket::disconnected, this,
-          [this] { EndConnection("closed by the server", true); });
-  if (options_.connectTimeoutMs > 0) connectTimer_.start(options_.connectTimeoutMs);
-  // Opened read-only: nothing can be written to the server by mistake.
-  socket_->connectToHost(host_, port_, QIODevice::ReadOnly);
+// The source of an earlier session goes later: this may run inside one of its signals.
+void LiveSession::TakeSource(std::unique_ptr<StreamSource> source) {
+  if (source_) {
+    source_->disconnect(this);
+    source_->deleteLater();
+  }
+  source_ = source.release();
+  if (!source_) return;
+  source_->setParent(this);
+  connect(source_, &StreamSource::opened, this, &LiveSession::OnOpened);
+  connect(source_, &StreamSource::readyRead, this, &LiveSession::OnReadyRead);
+  connect(source_, &StreamSource::closed, this, [this](const QString& reason, bool orderly) {
+    EndConnection(reason.toStdString(), orderly);
+  });
 }
 
-void LiveSession::OnConnected() {
+void LiveSession::Connect() {
+  ReleaseSource();
+  dataSinceConnect_ = false;
+  SetState(LiveState::kConnecting);
+  if (status_.state != LiveState::kConnecting) return;  // stopped by a receiver
+  if (options_.connectTimeoutMs > 0) connectTimer_.start(options_.connectTimeoutMs);
+  open_ = true;
+  source_->Open();  // last: its outcome may come from inside
+}
+
+void LiveSession::OnOpened() {
+  if (!open_) return;
   connectTimer_.stop();
   ++counters_.connections;
-  TuneKeepAlive(*socket_);
   if (options_.inactivityTimeoutMs > 0) inactivityTimer_.start(options_.inactivityTimeoutMs);
   SetState(LiveState::kConnected);
 }
 
 void LiveSession::OnReadyRead() {
+  if (!open_) return;
   if (options_.inactivityTimeoutMs > 0) inactivityTimer_.start(options_.inactivityTimeoutMs);
   ReadAvailable();
 }
 
 void LiveSession::ReadAvailable() {
-  if (!socket_ || !reader_) return;
-  QTcpSocket* const socket = socket_;
+  if (!open_ || !reader_) return;
   const ReadCounts& counts = reader_->Counts();
   const std::uint64_t framesBefore = counts.frames;
   feeding_ = true;
-  while (socket_ == socket) {  // a sink may stop the session while a chunk is read
+  while (open_) {  // a sink may stop the session while a chunk is read
     const qint64 n =
-        socket->read(reinterpret_cast<char*>(chunk_.data()), static_cast<qint64>(chunk_.size()));
+        source_->Read(reinterpret_cast<char*>(chunk_.data()), static_cast<qint64>(chunk_.size()));
     if (n <= 0) break;
     counters_.bytes += static_cast<std::uint64_t>(n);
     reader_->Feed(chunk_.data(), static_cast<std::size_t>(n));
   }
   feeding_ = false;
-  if (socket_ != socket) reader_->Finish();
+  if (!open_) reader_->Finish();
   if (counts.frames == framesBefore) return;
   dataSinceConnect_ = true;
   const std::uint64_t dataFrames = counts.frames - counts.receiveTimeFrames;
@@ -196,32 +173,25 @@ void LiveSession::ReadAvailable() {
   emit framesRead();
 }
 
-void LiveSession::OnSocketError() {
-  if (!socket_) return;
-  const QAbstractSocket::SocketError error = socket_->error();
-  EndConnection(ReasonText(error, socket_->errorString()),
-                error == QAbstractSocket::RemoteHostClosedError);
-}
-
 void LiveSession::OnInactive() {
   const int seconds = (options_.inactivityTimeoutMs + 999) / 1000;  // never "0 s"
   EndConnection("no data for " + std::to_string(seconds) + " s", false);
 }
 
-// One end per connection, whichever signal reports it first: the socket is released
-// before anything else, so its later signals find no receiver.
-void LiveSession::EndConnection(const std::string& reason, bool closedByServer) {
-  if (!socket_) return;
+// One end per attempt, whichever signal reports it first: the source is closed before
+// anything else, so it sends no more.
+void LiveSession::EndConnection(const std::string& reason, bool orderly) {
+  if (!open_) return;
   const bool wasConnected = status_.state == LiveState::kConnected;
   if (wasConnected) {
-    ReadAvailable();       // bytes that came before the end
-    if (!socket_) return;  // stopped by a receiver of framesRead
+    ReadAvailable();     // bytes that came before the end
+    if (!open_) return;  // stopped by a receiver of framesRead
   }
-  ReleaseSocket();
+  ReleaseSource();
   reader_->Finish();  // a frame cut by the end is dropped, never decoded from half its bytes
   if (!wasConnected) {
     ++counters_.failedAttempts;
-  } else if (options_.reconnect || !closedByServer) {
+  } else if (options_.reconnect || !orderly) {
     ++counters_.lostConnections;
   }
   if (!options_.reconnect) {
@@ -238,16 +208,13 @@ void LiveSession::EndConnection(const std::string& reason, bool closedByServer) 
   SetState(LiveState::kWaitingToReconnect, reason);
 }
 
-void LiveSession::ReleaseSocket() {
+void LiveSession::ReleaseSource() {
   connectTimer_.stop();
   inactivityTimer_.stop();
   retryTimer_.stop();
-  if (!socket_) return;
-  QTcpSocket* socket = socket_;
-  socket_ = nullptr;
-  socket->disconnect(this);
-  socket->abort();
-  socket->deleteLater();
+  if (!open_) return;
+  open_ = false;
+  source_->Close();
 }
 
 void LiveSession::End(LiveState state, const std::string& reason) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A live session: KISS frames read from a server over TCP (gr-satellites' KISS server, a
-// TNC or sound modem) into the decoder state, as they arrive, until the user stops it.
+// A live session: KISS frames read from a stream source (a station's KISS server over TCP:
+// gr-satellites, a TNC or a sound modem) into the decoder state, as they arrive, until the
+// user stops it.
 #pragma once
 
 #include <QObject>
@@ -12,9 +13,8 @@
 #include <vector>
 
 #include "kiss/kiss_reader.h"
-#include "live/live_status.h"
-
-class QTcpSocket;
+#include "stream/live_status.h"
+#include "stream_source.h"
 
 namespace kestrova {
 
@@ -23,15 +23,15 @@ class TeeSink;
 
 struct LiveOptions {
   /// Whether a failed or lost connection is tried again. Without it the session ends when
-  /// the server closes the connection, and fails when the first attempt fails.
+  /// the source closes in order, and fails when the first attempt fails.
   bool reconnect = true;
   /// A KISS file every frame is appended to (created if missing); empty for none.
   QString recordPath;
   /// Waits between attempts: the first, doubled after each failure up to the last.
   int firstRetryDelayMs = 1000;
   int maxRetryDelayMs = 30000;
-  /// An attempt (host lookup included) that has not connected by then has failed; 0 leaves
-  /// it to the system.
+  /// An attempt (a host lookup included) that has not connected by then has failed; 0
+  /// leaves it to the source.
   int connectTimeoutMs = 15000;
   /// A connection silent this long is taken as lost; 0 for never, since a station's server
   /// is silent between passes. TCP keep-alive finds a dead peer either way.
@@ -41,11 +41,11 @@ struct LiveOptions {
   std::function<std::int64_t()> clock;
 };
 
-/// Reads KISS over TCP through a KissReader, the same as a file, with what a stream needs:
-/// the bytes of a connection before its first FEND are dropped (a server joined
-/// mid-frame), a frame cut by a lost connection is dropped, a data frame without a
+/// Reads KISS from a stream source through a KissReader, the same as a file, with what a
+/// stream needs: the bytes of a connection before its first FEND are dropped (a server
+/// joined mid-frame), a frame cut by a lost connection is dropped, a data frame without a
 /// receive-time frame before it is stamped with its arrival time, full stores keep the
-/// newest 1000 records while the session runs. Never writes to the server: a TNC would
+/// newest 1000 records while the session runs. Never writes to the source: a TNC would
 /// transmit what it gets. Runs on the thread's event loop.
 class LiveSession : public QObject {
   Q_OBJECT
@@ -57,11 +57,14 @@ class LiveSession : public QObject {
               QObject* parent = nullptr);
   ~LiveSession() override;
 
-  /// Starts a session with fresh counters, stopping a running one first. False when it
-  /// cannot start (no host, port 0, the recording file cannot be opened): the status says
-  /// why and only stateChanged is emitted.
+  /// Starts a session over `source` (taken over by the session) with fresh counters,
+  /// stopping a running one first. False when it cannot start (a source that cannot be
+  /// opened, the recording file cannot be opened): the status says why and only
+  /// stateChanged is emitted.
+  bool Start(std::unique_ptr<StreamSource> source, const LiveOptions& options = {});
+  /// A session over the KISS server at `host`:`port` (TcpStreamSource).
   bool Start(const QString& host, quint16 port, const LiveOptions& options = {});
-  /// Ends the session: the connection is closed, a partly received frame dropped, the
+  /// Ends the session: the source is closed, a partly received frame dropped, the
   /// recording closed, and the stores keep their records but stop rolling.
   void Stop();
 
@@ -85,18 +88,18 @@ class LiveSession : public QObject {
   void framesRead();
   /// Recording stopped after a failed write; reception goes on.
   void recordingFailed(const QString& message);
-  /// The session is over: stopped, ended by the server, or failed.
+  /// The session is over: stopped, ended by the source, or failed.
   void ended();
 
  private:
+  void TakeSource(std::unique_ptr<StreamSource> source);
   void Connect();
-  void OnConnected();
+  void OnOpened();
   void OnReadyRead();
-  void OnSocketError();
   void OnInactive();
   void ReadAvailable();
-  void EndConnection(const std::string& reason, bool closedByServer);
-  void ReleaseSocket();
+  void EndConnection(const std::string& reason, bool orderly);
+  void ReleaseSource();
   void End(LiveState state, const std::string& reason);
   void CheckRecorder();
   void SetState(LiveState state, const std::string& reason = {});
@@ -104,15 +107,14 @@ class LiveSession : public QObject {
   DecoderState& state_;
   ReaderSink* sink_;
   BeaconTarget target_;
-  QString host_;
-  quint16 port_ = 0;
+  StreamSource* source_ = nullptr;  // a child of the session
+  bool open_ = false;               // the source is open or being opened
   LiveOptions options_;
   LiveStatus status_;
   LiveCounters counters_;
   std::unique_ptr<KissRecorder> recorder_;
   std::unique_ptr<TeeSink> tee_;
   std::unique_ptr<KissReader> reader_;
-  QTcpSocket* socket_ = nullptr;
   QTimer retryTimer_;
   QTimer connectTimer_;
   QTimer inactivityTimer_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <sstream>
 #include <string>
@@ -706,12 +707,25 @@ TEST_F(Cli, HelpVersionAndUnwritableOutput) {
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, std::string("kestrova-cli ") + KESTROVA_VERSION + "\n");
 
-  const std::string bad = (dir_.path() / "no such folder" / "out.csv").string();
-  for (const char* command : {"csv", "tlm"}) {
-    const Outcome r = RunCommand({command, "-o", bad, small_});
-    EXPECT_EQ(r.code, 1) << command;
-    EXPECT_NE(r.err.find(bad), std::string::npos) << command << ": " << r.err;
+  // Every command that writes a file fails on output it cannot write, naming the path and
+  // the system's reason.
+  struct Unwritable {
+    std::string path;
+    const char* reason;
+  };
+  std::vector<Unwritable> outputs = {
+      {(dir_.path() / "no such folder" / "out").string(), "No such file or directory"},
+      {dir_.path().string(), "Is a directory"}};
+  if (std::filesystem::exists("/dev/full")) outputs.push_back({"/dev/full", "No space left"});
+  for (const char* command : {"csv", "tlm", "kiss"}) {
+    for (const Unwritable& output : outputs) {
+      const Outcome r = RunCommand({command, "-o", output.path, small_});
+      EXPECT_EQ(r.code, 1) << command << " -o " << output.path;
+      EXPECT_NE(r.err.find(output.path + ": " + output.reason), std::string::npos)
+          << command << ": " << r.err;
+    }
   }
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path()));
 }
 
 }  // namespace

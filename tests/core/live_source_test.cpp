@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "live/live_status.h"
-#include "live/tcp_source.h"
+#include "stream/live_status.h"
+#include "stream/tcp_source.h"
 
 namespace kestrova {
 namespace {

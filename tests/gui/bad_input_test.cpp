@@ -3,6 +3,7 @@
 // beside a good recording through the loading command and through kestrova-cli. Every
 // good beacon must still be decoded, nothing may hang or crash, no message box may appear,
 // memory stays bounded, and the exports still work.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 
 #include "commands/export_commands.h"
@@ -200,6 +203,28 @@ const QString kMemoryLimit;
 const QString kMemoryLimit = "ulimit -v 100000; ";
 #endif
 
+// A line of /proc/self/status in KiB ("VmRSS:" resident now, "VmHWM:" its peak); 0 when
+// there is none.
+long long ProcStatusKb(const char* key) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+    if (line.startsWith(key))
+      return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ')[0].toLongLong();
+  }
+  return 0;
+}
+
+// Makes the peak resident size the present one (Linux), so that a later peak is what
+// happened since.
+bool ResetPeakMemory() {
+  const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool reset = ::write(fd, "5", 1) == 1;
+  ::close(fd);
+  return reset;
+}
+
 long long BeaconsIn(const Counts& c) {
   long long n = 0;
   for (auto v : c) n += v;
@@ -304,16 +329,36 @@ class BadInputTest : public QObject {
     QVERIFY(bytes.contains("Ext MagField Z    : -Infinity \r\n"));
   }
 
+  // The matrix stayed in bounds; and the 100 MB frame, loaded again here, adds far less
+  // than its size at the peak, so the test means something when it runs alone: reading a
+  // file or a frame whole would add at least 100 MB.
   void memoryStayedBounded() {
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer keeps freed memory in quarantine; measured in the plain build");
 #else
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    qInfo("peak resident memory of the program through the whole matrix: %ld MB",
-          self.ru_maxrss / 1024);
-    // A 100 MB frame, a 10 MB file and 5000 beacons went through without being held whole.
+    qInfo("peak resident memory of the program so far: %ld MB", self.ru_maxrss / 1024);
     QVERIFY(self.ru_maxrss < 256 * 1024);
+
+    const auto huge = std::find_if(std::begin(kCases), std::end(kCases), [](const Case& c) {
+      return QLatin1String(c.name) == "a single 100 MB frame";
+    });
+    QVERIFY(huge != std::end(kCases));
+    QTemporaryDir dir;
+    QStringList files = huge->make(QDir(dir.path()));
+    QVERIFY(QFileInfo(files.value(0)).size() > 100 << 20);
+    QVERIFY(QFile::copy(goodPath_, dir.filePath("zz-good.kss")));
+    files << dir.filePath("zz-good.kss");
+    WindowFixture f;  // the window's own memory is not the load's
+    if (!ResetPeakMemory()) QSKIP("the peak resident size cannot be reset here");
+    const long long before = ProcStatusKb("VmRSS:");
+    f.window->Loader()->LoadPaths(files);
+    const long long growth = ProcStatusKb("VmHWM:") - before;
+    qInfo("the 100 MB frame added %lld MB at the peak", growth >> 10);
+    QVERIFY(before > 0 && growth >= 0);
+    QVERIFY2(growth < 32 << 10, qPrintable(QString("%1 KiB").arg(growth)));
+    QCOMPARE(SummaryList(*f.window)->item(0)->text(), QString("type 1: %1").arg(goodCounts_[0]));
 #endif
   }
 

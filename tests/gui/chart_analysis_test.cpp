@@ -376,6 +376,41 @@ class ChartAnalysisTest : public QObject {
     QVERIFY(!f.chart.Zoomed());
   }
 
+  // The keys zoom x about the plot's middle: "+" (and "=") to 80 % of the span, "-" out by
+  // as much again, never past the whole chart.
+  void keysZoomInAndOut() {
+    ChartFixture f;
+    f.chart.SetTimeAxis(TimeAxis::kReceiveTime);
+    f.chart.DrawTrendChart(Steady(200).records, kTempA, false);
+    f.Settle();
+    const TelemetryChart::View full = f.chart.FullView();
+    const double fullSpan = full.x.max - full.x.min;
+    const double fullMiddle = (full.x.min + full.x.max) / 2;
+    struct Step {
+      Qt::Key key;
+      double span;  // of the whole chart's
+    };
+    const Step steps[] = {{Qt::Key_Minus, 1.0}, {Qt::Key_Plus, 0.8},  {Qt::Key_Equal, 0.64},
+                          {Qt::Key_Minus, 0.8}, {Qt::Key_Plus, 0.64}, {Qt::Key_Minus, 0.8}};
+    for (const Step& step : steps) {
+      QTest::keyClick(&f.chart, step.key);
+      const TelemetryChart::View v = f.chart.CurrentView();
+      const QString where = QStringLiteral("after %1: %2 .. %3")
+                                .arg(QKeySequence(step.key).toString())
+                                .arg(v.x.min, 0, 'f', 0)
+                                .arg(v.x.max, 0, 'f', 0);
+      QVERIFY2(std::abs((v.x.max - v.x.min) - step.span * fullSpan) < 1e-6 * fullSpan,
+               qPrintable(where));
+      QVERIFY2(std::abs((v.x.min + v.x.max) / 2 - fullMiddle) < 0.01 * fullSpan, qPrintable(where));
+      QCOMPARE(f.chart.Zoomed(), step.span < 1.0);
+      QCOMPARE(v.y, full.y);
+    }
+    // Out again: whole, and no further.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&f.chart, Qt::Key_Minus);
+    QVERIFY(!f.chart.Zoomed());
+    QCOMPARE(f.chart.CurrentView(), full);
+  }
+
   // Hovering a point reads off its record, time and value, every series of a triad; away
   // from the plot the read-out goes.
   void readout() {

@@ -3,7 +3,8 @@
 // stream split anywhere are those of the file, a server that drops the connection inside
 // a frame and comes back yields no half frame, frames without a receive time carry their
 // arrival time, recordings read back the same, stores roll past 1000 beacons, and not one
-// byte goes to the server.
+// byte goes to the server. Then sessions over a source the test plays by hand: any source
+// works, an attempt nothing answers times out, and the waits between attempts.
 #include "live_session.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,7 +28,8 @@
 #include "kiss/kiss_reader.h"
 #include "kiss/kiss_writer.h"
 #include "kiss_server.h"
-#include "live/live_status.h"
+#include "stream/live_status.h"
+#include "stream_source.h"
 
 using namespace kestrova;
 
@@ -158,6 +162,70 @@ struct Session {
   std::vector<LiveStatus> states;
   int ended = 0;
 };
+
+// A source the test plays by hand, as a serial TNC or a sound modem's port might behave:
+// each attempt waits until the test accepts it, fails it or lets it time out; bytes come
+// when the test sends them.
+class ScriptedSource : public StreamSource {
+ public:
+  std::string Address() const override { return "test source"; }
+  void Open() override {
+    ++opens;
+    open = true;
+    if (!failInOpen.isEmpty()) emit closed(failInOpen, false);
+  }
+  qint64 Read(char* data, qint64 size) override {
+    if (!open) {
+      ++readsWhileClosed;
+      return -1;
+    }
+    const qint64 n = std::min<qint64>(size, waiting.size());
+    std::memcpy(data, waiting.constData(), static_cast<std::size_t>(n));
+    waiting.remove(0, n);
+    return n;
+  }
+  void Close() override {
+    ++closes;
+    open = false;
+    waiting.clear();
+  }
+
+  // The test's side; false when no attempt is open to take it.
+  bool Accept() {
+    if (!open) return false;
+    emit opened();
+    return true;
+  }
+  bool Send(const std::string& bytes) {
+    if (!open) return false;
+    waiting += Bytes(bytes);
+    emit readyRead();
+    return true;
+  }
+  bool End(const QString& reason, bool orderly) {
+    if (!open) return false;
+    emit closed(reason, orderly);
+    return true;
+  }
+  // Waits until the n-th attempt is open.
+  bool Attempt(int n) {
+    return WaitFor([&] { return opens >= n; }) && opens == n && open;
+  }
+
+  QString failInOpen;  // each attempt fails at once, from inside Open, for this reason
+  int opens = 0;
+  int closes = 0;
+  int readsWhileClosed = 0;
+  bool open = false;
+  QByteArray waiting;
+};
+
+// A session over a new ScriptedSource, which the session owns.
+ScriptedSource* StartScripted(Session& s, const LiveOptions& options) {
+  auto source = std::make_unique<ScriptedSource>();
+  ScriptedSource* const played = source.get();
+  return s.session.Start(std::move(source), options) ? played : nullptr;
+}
 
 }  // namespace
 
@@ -504,6 +572,156 @@ class LiveSessionTest : public QObject {
     QVERIFY(WaitFor([&] { return s.SawWaiting("no data for 1 s"); }));
     QVERIFY(server_->Client(2));  // and it tries again
     QVERIFY(s.session.Counters().lostConnections >= 1);
+  }
+
+  // Any source will do: the session reads the frames it brings, stamps and records them,
+  // sees it close inside a frame, tries again, drops the half frame, and closes every
+  // attempt it opened, never reading a closed one.
+  void RunsOverAnySource() {
+    std::int64_t now = 1616896980000;  // 2021-03-28 02:03:00 UTC
+    const QString record = dir_.filePath(QStringLiteral("scripted.kss"));
+    DecoderState state;
+    CollectingSink sink;
+    Session s(state, &sink);
+    LiveOptions options;
+    options.clock = [&now] { return now; };
+    options.firstRetryDelayMs = 20;
+    options.recordPath = record;
+    ScriptedSource* source = StartScripted(s, options);
+    QVERIFY(source);
+    QCOMPARE(source->opens, 0);  // the first attempt starts from the event loop
+    QVERIFY(source->Attempt(1));
+    QCOMPARE(s.session.StatusText(), QStringLiteral("test source \u2014 connecting"));
+    QVERIFY(source->Accept());
+    QCOMPARE(s.session.State(), LiveState::kConnected);
+    const std::string cut = Beacon(3, 80);
+    QVERIFY(
+        source->Send(RxText("2019-02-12 10:19:46") + Beacon(1) + Beacon(2) + cut.substr(0, 50)));
+    QCOMPARE(state.Store(1).Count(), 1);
+    QCOMPARE(state.Store(1).Slot(1)->RxTimestamp, std::string("2019-02-12 10:19:46"));
+    QCOMPARE(state.Store(2).Slot(1)->RxTimestamp, std::string("2021-03-28 02:03:00"));
+
+    now += 5000;
+    QVERIFY(source->End(QStringLiteral("the modem went away"), true));
+    QCOMPARE(source->closes, 1);
+    QCOMPARE(s.session.StatusText(),
+             QStringLiteral("test source \u2014 reconnecting in 1 s (the modem went away)"));
+    QVERIFY(source->Attempt(2));
+    QVERIFY(source->Accept());
+    QVERIFY(source->Send(cut.substr(50) + Beacon(4)));  // the cut frame's tail comes first
+    QCOMPARE(state.Store(3).Count(), 0);
+    QCOMPARE(state.Store(4).Count(), 1);
+    QCOMPARE(state.Store(4).Slot(1)->RxTimestamp, std::string("2021-03-28 02:03:05"));
+    const LiveCounters& c = s.session.Counters();
+    QCOMPARE(c.connections, 2u);
+    QCOMPARE(c.lostConnections, 1u);
+    QCOMPARE(c.failedAttempts, 0u);
+    QCOMPARE(c.frames, 3u);
+    QCOMPARE(c.stampedFrames, 2u);
+    QCOMPARE(s.session.StatusText(),
+             QStringLiteral("test source \u2014 connected, 3 frames, last 0 s ago"));
+
+    s.session.Stop();
+    QCOMPARE(source->closes, 2);
+    QVERIFY(!source->End(QStringLiteral("too late"), true));
+    QCOMPARE(source->readsWhileClosed, 0);
+    QCOMPARE(s.ended, 1);
+    DecoderState readBack;
+    QVERIFY(LoadKissFile(FsPath(record), readBack, nullptr).ok);
+    const QString diff = StoresDiffer(readBack, state);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+  }
+
+  // An attempt that the source never answers fails after the connect limit, and one that
+  // fails at once fails from inside Open: with reconnecting the session waits and tries
+  // again, without it the session has failed.
+  void AttemptsThatFail() {
+    struct Case {
+      const char* name;
+      const char* failInOpen;  // empty: the attempt is never answered
+      const char* reason;
+    };
+    const Case cases[] = {
+        {"never answered", "", "timed out"},
+        {"failed inside Open", "no such device", "no such device"},
+    };
+    for (const Case& c : cases) {
+      for (const bool reconnect : {true, false}) {
+        const QByteArray name = QByteArray(c.name) + (reconnect ? ", reconnecting" : "");
+        DecoderState state;
+        Session s(state);
+        LiveOptions options;
+        options.reconnect = reconnect;
+        options.connectTimeoutMs = 50;
+        options.firstRetryDelayMs = 20;
+        ScriptedSource* source = StartScripted(s, options);
+        QVERIFY2(source, name);
+        source->failInOpen = QString::fromUtf8(c.failInOpen);
+        if (reconnect) {
+          QVERIFY2(WaitFor([&] { return source->opens >= 3; }), name);
+          QVERIFY2(s.SawWaiting(c.reason), name);
+          QCOMPARE(s.session.Counters().connections, 0u);
+          QVERIFY2(s.session.Counters().failedAttempts >= 2, name);
+          QCOMPARE(source->closes, source->opens - (source->open ? 1 : 0));
+          QCOMPARE(s.ended, 0);
+          s.session.Stop();
+        } else {
+          QVERIFY2(WaitFor([&] { return s.ended == 1; }), name);
+          QCOMPARE(s.session.State(), LiveState::kFailed);
+          QCOMPARE(s.session.StatusText(),
+                   QStringLiteral("test source \u2014 failed: ") + QString::fromUtf8(c.reason));
+          QCOMPARE(s.session.Counters().failedAttempts, 1u);
+          QCOMPARE(source->opens, 1);
+        }
+        QCOMPARE(source->closes, source->opens);
+        QVERIFY2(!source->open, name);
+      }
+    }
+  }
+
+  // The wait before an attempt doubles with each failure in a row, up to the longest; a
+  // connection that brought data starts again at the first wait, one that was accepted and
+  // dropped without a byte (a server refusing more clients) does not.
+  void BackOffStartsAgainAfterData() {
+    enum Attempt { kRefused, kAcceptedEmpty, kBroughtData };
+    struct Step {
+      Attempt attempt;
+      std::int64_t waitMs;  // before the next attempt
+    };
+    const Step steps[] = {{kRefused, 10}, {kRefused, 20},     {kAcceptedEmpty, 40},
+                          {kRefused, 50}, {kBroughtData, 10}, {kRefused, 20},
+                          {kRefused, 40}, {kBroughtData, 10}, {kAcceptedEmpty, 20}};
+    const std::int64_t now = 1616896980000;
+    DecoderState state;
+    Session s(state);
+    LiveOptions options;
+    options.clock = [now] { return now; };
+    options.firstRetryDelayMs = 10;
+    options.maxRetryDelayMs = 50;
+    ScriptedSource* source = StartScripted(s, options);
+    QVERIFY(source);
+    int n = 0;
+    for (const Step& step : steps) {
+      ++n;
+      QVERIFY2(source->Attempt(n), qPrintable(QString::number(n)));
+      if (step.attempt == kRefused) {
+        QVERIFY(source->End(QStringLiteral("refused"), false));
+      } else {
+        QVERIFY(source->Accept());
+        if (step.attempt == kBroughtData) QVERIFY(source->Send(Beacon(2)));
+        QVERIFY(source->End(QStringLiteral("closed"), true));
+      }
+      QCOMPARE(s.session.State(), LiveState::kWaitingToReconnect);
+      QVERIFY2(s.session.Status().retryAtMs - now == step.waitMs,
+               qPrintable(QStringLiteral("attempt %1: waits %2 ms, expected %3")
+                              .arg(n)
+                              .arg(s.session.Status().retryAtMs - now)
+                              .arg(step.waitMs)));
+    }
+    QCOMPARE(state.Store(2).Count(), 2);
+    // With the usual waits, the first after a connection that brought data is 1 s again.
+    QCOMPARE(ReconnectDelayMs(1, LiveOptions{}.firstRetryDelayMs, LiveOptions{}.maxRetryDelayMs),
+             std::int64_t{1000});
   }
 };
 

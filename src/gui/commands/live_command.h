@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "live/tcp_source.h"
+#include "stream/tcp_source.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "live/tcp_source.h"
+#include "stream/tcp_source.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The state of a live session (reading KISS frames from a server) and its status line.
+// The state of a live session (reading KISS frames from a server or another live source)
+// and its status line.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +9,17 @@
 namespace kestrova {
 
 enum class LiveState {
-  kDisconnected,        // not started, stopped, or ended by the server
+  kDisconnected,        // not started, stopped, or ended by the source
   kConnecting,          // looking up the host and connecting
   kConnected,           // reading frames
   kWaitingToReconnect,  // the connection failed or was lost; the next attempt is timed
-  kFailed,              // ended: the server could not be reached and no retry was wanted
+  kFailed,              // ended: the source could not be reached and no retry was wanted
 };
 
 /// What a status line shows of a session.
 struct LiveStatus {
   LiveState state = LiveState::kDisconnected;
-  std::string address;            // "host:port" of the server
+  std::string address;            // the source: "host:port" of a server
   std::uint64_t frames = 0;       // data frames read this session (receive-time frames aside)
   std::int64_t lastFrameMs = -1;  // arrival of the newest, ms since 1970 (UTC); -1 for none
   std::int64_t retryAtMs = 0;     // while waiting: when the next attempt starts

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "live/live_status.h"
+#include "stream/live_status.h"
 
 #include <algorithm>
 
