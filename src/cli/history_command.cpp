@@ -16,7 +16,7 @@
 #include "data_formats.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
-#include "live/tcp_source.h"
+#include "stream/tcp_source.h"
 #include "live_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
