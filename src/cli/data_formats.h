@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "export/json_text.h"
 #include "telemetry/telemetry_record.h"
 
 namespace kestrova {
-
-/// Appends `utf8` as a JSON string: quotes and backslashes escaped, control characters as
-/// \n, \r, \t or \u00XX, bytes that are not well-formed UTF-8 as U+FFFD.
-void AppendJsonString(std::string& out, std::string_view utf8);
 
 /// One beacon as a JSON object on one line (no line end): file, the station that received
 /// it (only when `station` is not empty), frame number, type, spacecraft, receive and

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,10 +13,11 @@
 
 #include "archive/satnogs_archive.h"
 #include "data_formats.h"
+#include "history/history_export.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
-#include "stream/tcp_source.h"
 #include "live_source.h"
+#include "stream/tcp_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
 #include "telemetry/parameter_catalogue.h"
@@ -439,120 +439,18 @@ void PrintStatsJson(const fs::path& path, const HistoryStats& s, std::ostream& o
 
 // ---- export ----
 
-// Numbers as kestrova-cli csv --plain and json write them.
-void AppendCsvValue(std::string& out, int index, const std::optional<double>& v) {
-  if (!v) return;
-  if (std::isnan(*v)) {
-    out += "nan";
-  } else if (std::isinf(*v)) {
-    out += *v > 0 ? "inf" : "-inf";
-  } else {
-    AppendValueText(out, index, *v);
-  }
-}
-
-std::string RxTimeText(const std::optional<std::int64_t>& ms) {
-  if (!ms) return {};
-  std::int64_t seconds = *ms / 1000;
-  if (*ms % 1000 < 0) --seconds;
-  const auto date = UnixTimeToDate(static_cast<double>(seconds));
-  return date ? IsoDateTimeText(*date) : std::string();
-}
-
-std::string ObcTimeText(int type, const std::optional<std::int64_t>& ms) {
-  return ms ? IsoUtcText(*ms, type != 1) : std::string();
-}
-
 int RunExport(const HistoryOptions& o, HistoryStore& store, std::ostream& out, std::ostream& err) {
-  HistoryQuery query;
-  query.spacecraft = *o.spacecraft;
-  query.fromMs = o.fromMs;
-  query.toMs = o.toMs;
-  query.parameters = o.keys;
-  if (o.type) {
-    query.types = {*o.type};
-  } else if (!o.keys.empty()) {
-    std::set<int> types;
-    for (const int i : o.keys) types.insert(GroupOf(i));
-    query.types.assign(types.begin(), types.end());
-  }
-  std::string pending;
-  const auto flush = [&] {
-    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
-    pending.clear();
-  };
-  std::vector<int> columns = o.keys;
-  if (o.format == ExportFormat::kCsv) {
-    pending = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
-    if (columns.empty()) {
-      const GroupRange g = GroupRangeOf(*o.type);
-      for (int i = g.first; i <= g.last; ++i) columns.push_back(i);
-    }
-    for (const int i : columns) {
-      pending += ',';
-      pending += Parameter(i).key;
-    }
-    pending += "\r\n";
-  }
-  const bool ok = store.ForEachBeacon(query, [&](const HistoryBeacon& b) {
-    if (o.format == ExportFormat::kCsv) {
-      pending += RxTimeText(b.rxTimeMs);
-      pending += ',';
-      pending += TimeText(b.rxTimeMs);
-      pending += ',';
-      pending += ObcTimeText(b.type, b.obcTimeMs);
-      pending += ',';
-      pending += b.spacecraft;
-      for (std::size_t k = 0; k < b.values.size() && k < columns.size(); ++k) {
-        pending += ',';
-        AppendCsvValue(pending, columns[k], b.values[k]);
-      }
-      pending += "\r\n";
-    } else {
-      pending += "{\"frame_id\":" + std::to_string(b.frameId);
-      pending += ",\"type\":" + std::to_string(b.type);
-      pending += ",\"spacecraft_id\":" + std::to_string(b.spacecraftId);
-      pending += ",\"spacecraft\":";
-      AppendJsonString(pending, b.spacecraft);
-      const auto text = [&](std::string_view key, const std::string& value) {
-        pending += ",\"";
-        pending += key;
-        pending += "\":";
-        value.empty() ? void(pending += "null") : AppendJsonString(pending, value);
-      };
-      text("rx_time", RxTimeText(b.rxTimeMs));
-      text("rx_time_utc", TimeText(b.rxTimeMs));
-      text("obc_time_utc", ObcTimeText(b.type, b.obcTimeMs));
-      if (b.type == 1) {
-        pending += ",\"sw_version\":";
-        b.swVersion ? AppendJsonString(pending, *b.swVersion) : void(pending += "null");
-      }
-      pending += ",\"values\":{";
-      const std::vector<int>& asked = query.parameters;
-      std::vector<int> parameters;
-      if (asked.empty()) {
-        const GroupRange g = GroupRangeOf(b.type);
-        for (int i = g.first; i <= g.last; ++i) parameters.push_back(i);
-      } else {
-        for (const int i : asked) {
-          if (GroupOf(i) == b.type) parameters.push_back(i);
-        }
-      }
-      for (std::size_t k = 0; k < parameters.size() && k < b.values.size(); ++k) {
-        if (k) pending += ',';
-        AppendJsonString(pending, Parameter(parameters[k]).key);
-        pending += ':';
-        if (b.values[k] && std::isfinite(*b.values[k])) {
-          AppendValueText(pending, parameters[k], *b.values[k]);
-        } else {
-          pending += "null";
-        }
-      }
-      pending += "}}\n";
-    }
-    if (pending.size() > (1 << 20)) flush();
+  HistoryExportRequest request;
+  request.spacecraft = *o.spacecraft;
+  request.fromMs = o.fromMs;
+  request.toMs = o.toMs;
+  request.type = o.type;
+  request.keys = o.keys;
+  request.format =
+      o.format == ExportFormat::kCsv ? HistoryExportFormat::kCsv : HistoryExportFormat::kJsonLines;
+  const bool ok = WriteHistoryExport(store, request, [&](std::string_view bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   });
-  flush();
   if (!ok) {
     err << "kestrova-cli: history " << store.Path().string() << ": " << store.Error() << '\n';
     return kExitFileError;

@@ -110,6 +110,18 @@ TEST(TimeAxis, RoundUtcTicks) {
        {"2020-01-02", "2020-01-09", "2020-01-16", "2020-01-23", "2020-01-30", "2020-02-06",
         "2020-02-13", "2020-02-20", "2020-02-27"},
        At("2020-01-02 00:00:00")},
+      {"months of a year and more",
+       At("2020-11-14 09:12:05"),
+       At("2021-12-01 00:00:00"),
+       6,
+       {"2021-01", "2021-03", "2021-05", "2021-07", "2021-09", "2021-11"},
+       At("2021-01-01 00:00:00")},
+      {"years",
+       At("2019-02-11 14:24:30"),
+       At("2026-07-01 15:31:45"),
+       8,
+       {"2020", "2021", "2022", "2023", "2024", "2025", "2026"},
+       At("2020-01-01 00:00:00")},
       {"a tick on the first instant counts",
        At("2021-03-04 10:00:00"),
        At("2021-03-04 10:00:02"),
@@ -123,7 +135,8 @@ TEST(TimeAxis, RoundUtcTicks) {
     ASSERT_EQ(t.positions.size(), t.labels.size()) << c.what;
     ASSERT_FALSE(t.positions.empty()) << c.what;
     EXPECT_EQ(t.positions.front(), c.firstTick) << c.what;
-    for (std::size_t i = 1; i < t.positions.size(); ++i) {
+    const bool calendar = t.stepMs >= 28 * 86'400'000LL;  // months differ in length
+    for (std::size_t i = 1; i < t.positions.size() && !calendar; ++i) {
       EXPECT_EQ(t.positions[i] - t.positions[i - 1], static_cast<double>(t.stepMs)) << c.what;
     }
   }
@@ -154,19 +167,23 @@ TEST(TimeAxis, TicksStayWithinTheirLimits) {
 }
 
 TEST(ChartCsv, PointsAsPlainCsv) {
-  // A single-precision field, a count of tenths and a whole number: values as sent.
+  // A single-precision field, a count of tenths and a whole number: values as sent; a
+  // beacon of the history has no record number, one of an unknown spacecraft no name.
   const int indexes[] = {9, 6, 2};  // obc_mag_x, obc_temp_a, obc_clock
   const std::vector<ChartCsvRow> rows = {
-      {"2020-11-14T09:12:05Z", 1, {double(-36.018223f), 189 * 0.1, 1605345122.0}},
-      {"2020-11-14T09:13:22Z", 2, {std::nullopt, -24 * 0.1, 0.0}},
-      {"10:00, \"late\"", 7, {2.5, std::nullopt, std::nan("")}},
+      {"2020-11-14T09:12:05Z", "LUME-1", 1, 1, {double(-36.018223f), 189 * 0.1, 1605345122.0}},
+      {"2020-11-14T09:13:22Z", "AISTECHSAT-2", 1, 2, {std::nullopt, -24 * 0.1, 0.0}},
+      {"10:00, \"late\"", "", 1, 7, {2.5, std::nullopt, std::nan("")}},
+      {"2020-11-14T09:14:00.250Z", "LUME-1", 1, std::nullopt, {1.0, 2.0, 3.0}},
   };
   EXPECT_EQ(BuildChartCsv(indexes, rows),
-            "time,record,obc_mag_x,obc_temp_a,obc_clock\r\n"
-            "2020-11-14T09:12:05Z,1,-36.018223,18.9,1605345122\r\n"
-            "2020-11-14T09:13:22Z,2,,-2.4,0\r\n"
-            "\"10:00, \"\"late\"\"\",7,2.5,,\r\n");
-  EXPECT_EQ(BuildChartCsv(indexes, {}), "time,record,obc_mag_x,obc_temp_a,obc_clock\r\n");
+            "time,spacecraft,type,record,obc_mag_x,obc_temp_a,obc_clock\r\n"
+            "2020-11-14T09:12:05Z,LUME-1,1,1,-36.018223,18.9,1605345122\r\n"
+            "2020-11-14T09:13:22Z,AISTECHSAT-2,1,2,,-2.4,0\r\n"
+            "\"10:00, \"\"late\"\"\",,1,7,2.5,,\r\n"
+            "2020-11-14T09:14:00.250Z,LUME-1,1,,1,2,3\r\n");
+  EXPECT_EQ(BuildChartCsv(indexes, {}),
+            "time,spacecraft,type,record,obc_mag_x,obc_temp_a,obc_clock\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rules of the panel and the charts that need no window: category axis spacing, row labels,
-// X/Y/Z triples and where every parameter stands on the panel.
+// X/Y/Z triples, where every parameter stands on the panel, what an overlay takes and which
+// records one spacecraft's view steps through.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "presentation/chart_rules.h"
 #include "presentation/panel_layout.h"
+#include "presentation/record_selection.h"
 #include "telemetry/parameter_catalogue.h"
 
 namespace kestrova {
@@ -108,6 +110,66 @@ TEST(PanelLayout, EveryParameterInItsPlace) {
     EXPECT_EQ(at.left, expected[i].left) << i;
     EXPECT_EQ(at.top, expected[i].top) << i;
   }
+}
+
+// A Ctrl-click: another parameter joins while there is room and an axis for its unit;
+// one of another beacon type joins only a chart on a time axis.
+TEST(ChartRules, WhatAnOverlayTakes) {
+  const int tempA = 6, tempB = 7, freeMemory = 12, magX = 9, voltage = 87, current = 48;
+  struct Case {
+    std::vector<int> shown;
+    int index;
+    bool acrossTypes;
+    OverlayVerdict expected;
+  };
+  const Case cases[] = {
+      {{}, tempA, false, OverlayVerdict::kNewChart},
+      {{tempA}, tempB, false, OverlayVerdict::kAdd},
+      {{tempA, tempB}, tempA, false, OverlayVerdict::kAlreadyShown},
+      {{tempA, tempB}, freeMemory, false, OverlayVerdict::kAdd},           // a second unit
+      {{tempA, freeMemory}, magX, false, OverlayVerdict::kNoAxisForUnit},  // a third
+      {{tempA, tempB, freeMemory, 13}, 14, false, OverlayVerdict::kFull},
+      {{tempA}, voltage, false, OverlayVerdict::kNewChart},  // type 2 on the records axis
+      {{tempA}, voltage, true, OverlayVerdict::kAdd},        // ... on a time axis
+      {{tempA, voltage}, current, true, OverlayVerdict::kNoAxisForUnit},  // C, mV, then mA
+      {{tempA, voltage, tempB, 8}, current, true, OverlayVerdict::kFull},
+      {{tempA}, 500, true, OverlayVerdict::kNewChart},  // no parameter
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JudgeOverlay(c.shown, c.index, 4, c.acrossTypes), c.expected)
+        << c.index << (c.acrossTypes ? " across types" : "");
+  }
+}
+
+// All records, or one spacecraft's numbered among themselves: its n-th record of a type, its
+// count, and no record past it.
+TEST(RecordSelection, OneSpacecraftsRecordsNumberedAmongThemselves) {
+  DecoderState state;
+  const int ids[] = {65, 1, 1, 65, 65, 7};
+  for (int k = 0; k < 6; ++k) {
+    TelemetryRecord* r = state.Store(2).Append();
+    r->SpacecraftId = static_cast<std::int16_t>(ids[k]);
+    r->Values[60] = k + 1;
+  }
+  state.Store(3).Append()->SpacecraftId = 1;
+  const RecordSelection all(state);
+  EXPECT_TRUE(all.All());
+  EXPECT_EQ(all.Count(2), 6);
+  EXPECT_EQ(all.Record(2, 5)->Values[60], 5.0);
+  EXPECT_EQ(all.SlotOf(2, 7), 0);
+  EXPECT_EQ(all.Record(2, 7), nullptr);
+
+  const RecordSelection lume(state, 65);
+  EXPECT_EQ(lume.Count(2), 3);
+  EXPECT_EQ(lume.Count(3), 0);
+  std::vector<double> values;
+  for (int n = 1; n <= lume.Count(2); ++n) values.push_back(lume.Record(2, n)->Values[60]);
+  EXPECT_EQ(values, (std::vector<double>{1, 4, 5}));
+  EXPECT_EQ(lume.SlotOf(2, 2), 4);
+  EXPECT_EQ(lume.Record(2, 4), nullptr);
+  EXPECT_EQ(lume.Record(2, 0), nullptr);
+  EXPECT_EQ(lume.Records(2).size(), 3u);
+  EXPECT_EQ(RecordSelection(state, 1).Records(3).size(), 1u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void AppendCsvField(std::string& out, std::string_view utf8) {
 }
 
 std::string BuildChartCsv(std::span<const int> indexes, std::span<const ChartCsvRow> rows) {
-  std::string out = "time,record";
+  std::string out = "time,spacecraft,type,record";
   for (const int index : indexes) {
     out += ',';
     AppendCsvField(out, Parameter(index).key);
@@ -31,7 +31,11 @@ std::string BuildChartCsv(std::span<const int> indexes, std::span<const ChartCsv
   for (const ChartCsvRow& row : rows) {
     AppendCsvField(out, row.time);
     out += ',';
-    out += std::to_string(row.record);
+    AppendCsvField(out, row.spacecraft);
+    out += ',';
+    if (row.type > 0) out += std::to_string(row.type);
+    out += ',';
+    if (row.record) out += std::to_string(*row.record);
     for (std::size_t c = 0; c < indexes.size(); ++c) {
       out += ',';
       if (c < row.values.size() && row.values[c] && std::isfinite(*row.values[c])) {

@@ -1242,48 +1242,350 @@ std::optional<HistoryStats> HistoryStore::Stats() {
 std::optional<std::vector<HistoryPoint>> HistoryStore::ParameterSeries(
     std::string_view spacecraft, int index, std::optional<std::int64_t> fromMs,
     std::optional<std::int64_t> toMs) {
+  const int indexes[] = {index};
+  const std::optional<HistorySeries> series = Series(spacecraft, indexes, fromMs, toMs);
+  if (!series) return std::nullopt;
+  std::vector<HistoryPoint> points;
+  points.reserve(series->Size());
+  const std::vector<double>& values = series->values.front();
+  for (std::size_t k = 0; k < series->Size(); ++k) {
+    if (!std::isnan(values[k])) points.push_back({series->timesMs[k], values[k]});
+  }
+  return points;
+}
+
+// Whether [fromMs, toMs) holds so much of a spacecraft's beacons of a type that reading all
+// of them in their stored order (and leaving out the others) is quicker than finding each in
+// the time index: a row found through the index costs a search of the table, some ten times
+// a row read in order.
+bool HistoryStore::WideRange(const std::string& table, std::string_view spacecraft,
+                             std::optional<std::int64_t> fromMs, std::optional<std::int64_t> toMs) {
+  if (!fromMs && !toMs) return true;
+  std::optional<std::int64_t> ends[2];
+  for (int e = 0; e < 2; ++e) {
+    sql::Statement s(impl_->db,
+                     "SELECT rx_time_ms FROM " + table +
+                         " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL ORDER BY rx_time_ms " +
+                         (e == 0 ? "LIMIT 1" : "DESC LIMIT 1"),
+                     false);
+    s.BindText(1, spacecraft);
+    if (s.Step() == SQLITE_ROW) ends[e] = s.Int(0);
+  }
+  if (!ends[0] || !ends[1]) return false;
+  const double first = static_cast<double>(*ends[0]);
+  const double last = static_cast<double>(*ends[1]) + 1.0;
+  const double from = std::max(first, fromMs ? static_cast<double>(*fromMs) : first);
+  const double to = std::min(last, toMs ? static_cast<double>(*toMs) : last);
+  constexpr double kWideShare = 0.15;
+  return to - from >= kWideShare * (last - first);
+}
+
+std::optional<HistorySeries> HistoryStore::Series(std::string_view spacecraft,
+                                                  std::span<const int> indexes,
+                                                  std::optional<std::int64_t> fromMs,
+                                                  std::optional<std::int64_t> toMs) {
   if (!IsOpen()) {
     error_ = "no history is open";
     return std::nullopt;
   }
-  const int type = GroupOf(index);
+  const int type = indexes.empty() ? 0 : GroupOf(indexes.front());
+  for (const int i : indexes) {
+    if (GroupOf(i) == 0 || GroupOf(i) != type) {
+      error_ = "the parameters of a series are of one beacon type";
+      return std::nullopt;
+    }
+  }
   if (type == 0) {
-    error_ = "no parameter " + std::to_string(index);
+    error_ = "a series needs a parameter";
     return std::nullopt;
   }
-  const std::string column(Parameter(index).key);
+  error_.clear();
   const std::string table = HistoryTableName(type);
+  std::string columns = "rx_time_ms, frame_id";
+  for (const int i : indexes) {
+    columns += ", ";
+    columns += Parameter(i).key;
+  }
   const bool bounded = fromMs || toMs;
-  // Unbounded, the rows of a known spacecraft are read in their stored order, which is far
-  // quicker than through the time index, and sorted here.
+  // The rows of a known spacecraft lie together in the table, ordered by frame: read in that
+  // order and sorted here when the range holds much of them, else found through the index.
   const std::optional<int> id = SpacecraftIdOfName(spacecraft);
-  const std::string text =
-      "SELECT rx_time_ms, " + column + " FROM " + table +
-      (bounded || !id ? " WHERE spacecraft = ?1" : " WHERE spacecraft_id = ?1") +
-      (bounded ? " AND rx_time_ms >= ?2 AND rx_time_ms < ?3 ORDER BY rx_time_ms, frame_id" : "");
+  const bool inOrder = id && WideRange(table, spacecraft, fromMs, toMs);
+  std::string text = "SELECT " + columns + " FROM " + table +
+                     (inOrder ? " WHERE spacecraft_id = ?1" : " WHERE spacecraft = ?1");
+  if (bounded) text += " AND rx_time_ms >= ?2 AND rx_time_ms < ?3";
+  if (!inOrder) text += (bounded ? "" : " AND rx_time_ms IS NOT NULL");
+  if (!inOrder) text += " ORDER BY rx_time_ms, frame_id";
   sql::Statement s(impl_->db, text, false);
-  (bounded || !id) ? s.BindText(1, spacecraft) : s.BindInt(1, *id);
+  inOrder ? s.BindInt(1, *id) : s.BindText(1, spacecraft);
   if (bounded) {
     s.BindInt(2, fromMs.value_or(std::numeric_limits<std::int64_t>::min()));
     s.BindInt(3, toMs.value_or(std::numeric_limits<std::int64_t>::max()));
   }
-  std::vector<HistoryPoint> points;
+  HistorySeries series;
+  series.type = type;
+  series.parameters.assign(indexes.begin(), indexes.end());
+  series.values.resize(indexes.size());
   int code = s.Step();
   for (; code == SQLITE_ROW; code = s.Step()) {
-    if (s.IsNull(0) || s.IsNull(1)) continue;
-    points.push_back({s.Int(0), s.Double(1)});
+    if (s.IsNull(0)) continue;
+    series.timesMs.push_back(s.Int(0));
+    series.frameIds.push_back(s.Int(1));
+    for (std::size_t p = 0; p < indexes.size(); ++p) {
+      const int column = 2 + static_cast<int>(p);
+      series.values[p].push_back(s.IsNull(column) ? std::numeric_limits<double>::quiet_NaN()
+                                                  : s.Double(column));
+    }
   }
   if (code != SQLITE_DONE) {
     error_ = Describe(code, impl_->db);
     return std::nullopt;
   }
-  const auto earlier = [](const HistoryPoint& a, const HistoryPoint& b) {
-    return a.rxTimeMs < b.rxTimeMs;
-  };
-  if (!std::is_sorted(points.begin(), points.end(), earlier)) {
-    std::stable_sort(points.begin(), points.end(), earlier);
+  // Stored order is frame order, which is time order for a history recorded as received;
+  // frames of older recordings imported later come out of it.
+  const std::size_t n = series.Size();
+  bool sorted = true;
+  for (std::size_t k = 1; k < n && sorted; ++k) {
+    sorted = std::pair(series.timesMs[k - 1], series.frameIds[k - 1]) <
+             std::pair(series.timesMs[k], series.frameIds[k]);
   }
-  return points;
+  if (!sorted) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return std::pair(series.timesMs[a], series.frameIds[a]) <
+             std::pair(series.timesMs[b], series.frameIds[b]);
+    });
+    const auto permute = [&](auto& v) {
+      std::remove_reference_t<decltype(v)> out(n);
+      for (std::size_t k = 0; k < n; ++k) out[k] = v[order[k]];
+      v = std::move(out);
+    };
+    permute(series.timesMs);
+    permute(series.frameIds);
+    for (std::vector<double>& v : series.values) permute(v);
+  }
+  return series;
+}
+
+std::optional<std::int64_t> HistoryStore::CountBeacons(std::string_view spacecraft, int type,
+                                                       std::optional<std::int64_t> fromMs,
+                                                       std::optional<std::int64_t> toMs) {
+  if (!IsOpen() || type < 1 || type > kBeaconTypeCount) {
+    error_ = IsOpen() ? "no beacon type " + std::to_string(type) : "no history is open";
+    return std::nullopt;
+  }
+  const bool bounded = fromMs || toMs;
+  sql::Statement s(impl_->db,
+                   "SELECT count(*) FROM " + HistoryTableName(type) + " WHERE spacecraft = ?1" +
+                       (bounded ? " AND rx_time_ms >= ?2 AND rx_time_ms < ?3" : ""),
+                   false);
+  s.BindText(1, spacecraft);
+  if (bounded) {
+    s.BindInt(2, fromMs.value_or(std::numeric_limits<std::int64_t>::min()));
+    s.BindInt(3, toMs.value_or(std::numeric_limits<std::int64_t>::max()));
+  }
+  const int code = s.Step();
+  if (code != SQLITE_ROW) {
+    error_ = Describe(code, impl_->db);
+    return std::nullopt;
+  }
+  return s.Int(0);
+}
+
+std::optional<std::vector<std::string>> HistoryStore::SpacecraftWithBeacons() {
+  if (!IsOpen()) {
+    error_ = "no history is open";
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  for (int id = 0; id < 1024; ++id) {
+    if (!SpacecraftName(id).empty()) names.emplace_back(SpacecraftName(id));
+  }
+  names.emplace_back(kUnknownSpacecraft);
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    for (int type = 1; type <= kBeaconTypeCount; ++type) {
+      sql::Statement s(impl_->db,
+                       "SELECT 1 FROM " + HistoryTableName(type) + " WHERE spacecraft = ?1 LIMIT 1",
+                       false);
+      s.BindText(1, name);
+      const int code = s.Step();
+      if (code == SQLITE_ROW) {
+        found.push_back(name);
+        break;
+      }
+      if (code != SQLITE_DONE) {
+        error_ = Describe(code, impl_->db);
+        return std::nullopt;
+      }
+    }
+  }
+  return found;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> HistoryStore::BeaconTimeSpan(
+    std::string_view spacecraft) {
+  error_.clear();
+  if (!IsOpen()) {
+    error_ = "no history is open";
+    return std::nullopt;
+  }
+  std::optional<std::int64_t> first, last;
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    for (const bool newest : {false, true}) {
+      sql::Statement s(impl_->db,
+                       "SELECT rx_time_ms FROM " + HistoryTableName(type) +
+                           " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL ORDER BY rx_time_ms" +
+                           (newest ? " DESC" : "") + " LIMIT 1",
+                       false);
+      s.BindText(1, spacecraft);
+      const int code = s.Step();
+      if (code == SQLITE_ROW) {
+        const std::int64_t t = s.Int(0);
+        if (newest) {
+          last = last ? std::max(*last, t) : t;
+        } else {
+          first = first ? std::min(*first, t) : t;
+        }
+      } else if (code != SQLITE_DONE) {
+        error_ = Describe(code, impl_->db);
+        return std::nullopt;
+      }
+    }
+  }
+  if (!first || !last) return std::nullopt;
+  return std::pair(*first, *last);
+}
+
+std::optional<std::int64_t> HistoryStore::LastPassStart(std::string_view spacecraft,
+                                                        std::int64_t gapMs) {
+  error_.clear();
+  if (!IsOpen()) {
+    error_ = "no history is open";
+    return std::nullopt;
+  }
+  // The receive times of all five types, newest first, merged; a pass is short, so few rows
+  // are read.
+  struct Cursor {
+    sql::Statement statement;
+    std::optional<std::int64_t> time;
+  };
+  std::vector<Cursor> cursors;
+  int code = SQLITE_OK;
+  const auto step = [&](Cursor& c) {
+    const int result = c.statement.Step();
+    c.time.reset();
+    if (result == SQLITE_ROW) c.time = c.statement.Int(0);
+    if (result != SQLITE_ROW && result != SQLITE_DONE) code = result;
+  };
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    Cursor& c = cursors.emplace_back();
+    c.statement = sql::Statement(impl_->db,
+                                 "SELECT rx_time_ms FROM " + HistoryTableName(type) +
+                                     " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL"
+                                     " ORDER BY rx_time_ms DESC",
+                                 false);
+    c.statement.BindText(1, spacecraft);
+    step(c);
+  }
+  std::optional<std::int64_t> start;
+  while (code == SQLITE_OK) {
+    Cursor* next = nullptr;
+    for (Cursor& c : cursors) {
+      if (c.time && (!next || *c.time > *next->time)) next = &c;
+    }
+    if (!next) break;
+    if (start && *start - *next->time > gapMs) break;
+    start = next->time;
+    step(*next);
+  }
+  if (code != SQLITE_OK) {
+    error_ = Describe(code, impl_->db);
+    return std::nullopt;
+  }
+  return start;
+}
+
+std::optional<HistoryBeacon> HistoryStore::BeaconOfFrame(std::int64_t frameId) {
+  error_.clear();
+  if (!IsOpen()) {
+    error_ = "no history is open";
+    return std::nullopt;
+  }
+  sql::Statement s(
+      impl_->db,
+      "SELECT bytes, rx_time_ms, spacecraft, beacon_type FROM frames WHERE frame_id = ?1", false);
+  s.BindInt(1, frameId);
+  const int code = s.Step();
+  if (code != SQLITE_ROW) {
+    if (code != SQLITE_DONE) error_ = Describe(code, impl_->db);
+    return std::nullopt;
+  }
+  if (s.IsNull(3)) return std::nullopt;
+  const int type = static_cast<int>(s.Int(3));
+  if (type < 1 || type > kBeaconTypeCount) return std::nullopt;
+  Impl& im = *impl_;
+  const std::span<const std::uint8_t> frame = s.Blob(0);
+  DecodeAlone(type, frame, im.buffer, im.decoded);
+  HistoryBeacon b;
+  b.type = type;
+  b.frameId = frameId;
+  b.spacecraft.assign(s.Text(2));
+  b.spacecraftId = im.decoded.record.SpacecraftId;
+  b.rxTimeMs = OptionalInt(s, 1);
+  b.obcTimeMs = im.decoded.obcTimeMs;
+  b.swVersion = im.decoded.swVersion;
+  const GroupRange g = GroupRangeOf(type);
+  b.values.resize(static_cast<std::size_t>(g.last - g.first + 1));
+  const auto length = static_cast<std::int64_t>(frame.size());
+  for (int i = g.first; i <= g.last; ++i) {
+    const double v = im.decoded.record.Values[i];
+    if (FieldInsideFrame(i, length) && !std::isnan(v)) b.values[i - g.first] = v;
+  }
+  return b;
+}
+
+std::optional<std::vector<HistoryReception>> HistoryStore::Receptions(std::int64_t frameId) {
+  if (!IsOpen()) {
+    error_ = "no history is open";
+    return std::nullopt;
+  }
+  sql::Statement s(impl_->db,
+                   "SELECT r.rx_time_ms, CAST(r.rx_key AS TEXT), r.station, i.source, "
+                   "i.started_ms FROM receptions r JOIN imports i ON i.import_id = r.import_id "
+                   "WHERE r.frame_id = ?1 ORDER BY r.rx_time_ms IS NULL, r.rx_time_ms, r.station",
+                   false);
+  s.BindInt(1, frameId);
+  std::vector<HistoryReception> out;
+  int code = s.Step();
+  for (; code == SQLITE_ROW; code = s.Step()) {
+    HistoryReception& r = out.emplace_back();
+    r.rxTimeMs = OptionalInt(s, 0);
+    if (!r.rxTimeMs) r.rxText.assign(s.Text(1));
+    r.station.assign(s.Text(2));
+    r.source.assign(s.Text(3));
+    r.importedMs = s.Int(4);
+  }
+  if (code != SQLITE_DONE) {
+    error_ = Describe(code, impl_->db);
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<std::int64_t> HistoryStore::DataVersion() {
+  if (!IsOpen()) {
+    error_ = "no history is open";
+    return std::nullopt;
+  }
+  int code = SQLITE_OK;
+  const std::optional<std::int64_t> v = impl_->QueryInt("PRAGMA data_version", code);
+  if (code != SQLITE_OK) {
+    error_ = Describe(code, impl_->db);
+    return std::nullopt;
+  }
+  return v;
 }
 
 std::optional<std::vector<HistoryBeacon>> HistoryStore::Newest(std::string_view spacecraft,
@@ -1336,7 +1638,8 @@ std::optional<std::vector<HistoryBeacon>> HistoryStore::Newest(std::string_view 
 }
 
 bool HistoryStore::ForEachBeacon(const HistoryQuery& query,
-                                 const std::function<void(const HistoryBeacon&)>& row) {
+                                 const std::function<void(const HistoryBeacon&)>& row,
+                                 const HistoryPage& page) {
   if (!IsOpen()) {
     error_ = "no history is open";
     return false;
@@ -1361,18 +1664,23 @@ bool HistoryStore::ForEachBeacon(const HistoryQuery& query,
   };
   // Dated beacons first, through the time index, then (unbounded) the undated ones; each
   // part merged over the types by time, then frame id.
+  const std::optional<HistoryRowKey>& after = page.after;
+  std::int64_t left = page.limit;
   for (const bool dated : {true, false}) {
     if (!dated && bounded) break;
+    if (dated && after && !after->rxTimeMs) continue;  // past every dated row
+    const bool afterHere = after && (dated || !after->rxTimeMs);
     cursors.clear();
     for (const int type : types) {
       if (type < 1 || type > kBeaconTypeCount) continue;
       Cursor& c = cursors.emplace_back();
       c.type = type;
       c.parameters = ParametersOfType(type, query.parameters);
-      const std::string where =
-          dated ? " WHERE spacecraft = ?1 AND rx_time_ms >= ?2 AND rx_time_ms < ?3 "
-                  "ORDER BY rx_time_ms, frame_id"
-                : " WHERE spacecraft = ?1 AND rx_time_ms IS NULL ORDER BY frame_id";
+      std::string where = dated ? " WHERE spacecraft = ?1 AND rx_time_ms >= ?2 AND rx_time_ms < ?3"
+                                : " WHERE spacecraft = ?1 AND rx_time_ms IS NULL";
+      if (afterHere)
+        where += dated ? " AND (rx_time_ms, frame_id) > (?4, ?5)" : " AND frame_id > ?5";
+      where += dated ? " ORDER BY rx_time_ms, frame_id" : " ORDER BY frame_id";
       c.statement = sql::Statement(
           impl_->db,
           "SELECT " + ValueColumns(type, c.parameters) + " FROM " + HistoryTableName(type) + where,
@@ -1382,10 +1690,14 @@ bool HistoryStore::ForEachBeacon(const HistoryQuery& query,
         c.statement.BindInt(2, query.fromMs.value_or(std::numeric_limits<std::int64_t>::min()));
         c.statement.BindInt(3, query.toMs.value_or(std::numeric_limits<std::int64_t>::max()));
       }
+      if (afterHere) {
+        if (dated) c.statement.BindInt(4, *after->rxTimeMs);
+        c.statement.BindInt(5, after->frameId);
+      }
       step(c);
       if (code != SQLITE_OK) break;
     }
-    while (code == SQLITE_OK) {
+    while (code == SQLITE_OK && left != 0) {
       Cursor* next = nullptr;
       for (Cursor& c : cursors) {
         if (!c.live) continue;
@@ -1396,6 +1708,7 @@ bool HistoryStore::ForEachBeacon(const HistoryQuery& query,
       }
       if (!next) break;
       row(next->current);
+      if (left > 0) --left;
       step(*next);
     }
     if (code != SQLITE_OK) {

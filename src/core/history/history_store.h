@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "telemetry/parameter_catalogue.h"
@@ -107,6 +108,37 @@ struct HistoryPoint {
   double value;
 };
 
+/// Parameters of one beacon type of one spacecraft over a range of dated beacons, oldest
+/// first: the beacons' times and frames, and per parameter a value for each beacon (NaN where
+/// the beacon holds none).
+struct HistorySeries {
+  int type = 0;
+  std::vector<int> parameters;
+  std::vector<std::int64_t> timesMs;
+  std::vector<std::int64_t> frameIds;
+  std::vector<std::vector<double>> values;  // values[p][beacon]
+
+  std::size_t Size() const { return timesMs.size(); }
+};
+
+/// The place of a beacon among the rows of a query: receive time (none for an undated
+/// beacon), then frame id.
+struct HistoryRowKey {
+  std::optional<std::int64_t> rxTimeMs;
+  std::int64_t frameId = 0;
+};
+
+/// One reception of a frame: when (or the text that stood for the time, for an undated one),
+/// which station ('' for KISS files and live sessions), the source it was imported from and
+/// when.
+struct HistoryReception {
+  std::optional<std::int64_t> rxTimeMs;
+  std::string rxText;
+  std::string station;
+  std::string source;
+  std::int64_t importedMs = 0;
+};
+
 /// One decoded beacon as the history holds it. `values` follow the query's parameters;
 /// nullopt for a field past the end of the frame (or a float that is NaN).
 struct HistoryBeacon {
@@ -130,6 +162,13 @@ struct HistoryQuery {
   std::optional<std::int64_t> toMs;
   std::vector<int> types;       // 1..5; empty: all five
   std::vector<int> parameters;  // parameter indexes
+};
+
+/// A part of a query's rows, for reading a range page by page: the rows after `after` (from
+/// the first when unset), at most `limit` of them (all when negative).
+struct HistoryPage {
+  std::optional<HistoryRowKey> after;
+  std::int64_t limit = -1;
 };
 
 struct HistoryCheckResult {
@@ -180,22 +219,61 @@ class HistoryStore {
                                                            std::optional<std::int64_t> fromMs = {},
                                                            std::optional<std::int64_t> toMs = {});
 
+  /// Parameters `indexes` (all of one beacon type) of one spacecraft at every dated beacon in
+  /// [fromMs, toMs) (all when unset), oldest first (then by frame id).
+  std::optional<HistorySeries> Series(std::string_view spacecraft, std::span<const int> indexes,
+                                      std::optional<std::int64_t> fromMs = {},
+                                      std::optional<std::int64_t> toMs = {});
+
+  /// How many beacons of one type and spacecraft lie in [fromMs, toMs); unbounded, the
+  /// undated ones count too, as ForEachBeacon reads them.
+  std::optional<std::int64_t> CountBeacons(std::string_view spacecraft, int type,
+                                           std::optional<std::int64_t> fromMs = {},
+                                           std::optional<std::int64_t> toMs = {});
+
+  /// The spacecraft the decoded tables hold beacons of, known ones first.
+  std::optional<std::vector<std::string>> SpacecraftWithBeacons();
+
+  /// The receive times of the oldest and newest dated beacon of a spacecraft, any type;
+  /// nullopt (with an empty Error()) when it has none.
+  std::optional<std::pair<std::int64_t, std::int64_t>> BeaconTimeSpan(std::string_view spacecraft);
+
+  /// Where the newest pass of a spacecraft begins: its newest dated beacon, and going back
+  /// from it every beacon until two neighbours lie more than `gapMs` apart; nullopt (with an
+  /// empty Error()) when it has no dated beacon.
+  std::optional<std::int64_t> LastPassStart(std::string_view spacecraft, std::int64_t gapMs);
+
+  /// The beacon of frame `frameId`, with every parameter of its type; nullopt when the frame
+  /// is no beacon (Error() empty) or cannot be read.
+  std::optional<HistoryBeacon> BeaconOfFrame(std::int64_t frameId);
+
+  /// Every reception of frame `frameId`, oldest first.
+  std::optional<std::vector<HistoryReception>> Receptions(std::int64_t frameId);
+
+  /// A number that changes whenever another connection (another program, another store on
+  /// the same file) has committed to the history since the last call.
+  std::optional<std::int64_t> DataVersion();
+
   /// The newest `count` dated beacons of one type and spacecraft, oldest first, with every
   /// parameter of the type, decoded from their frames (the decoded tables hold the same
   /// values once the decoder version is the program's).
   std::optional<std::vector<HistoryBeacon>> Newest(std::string_view spacecraft, int type,
                                                    int count);
 
-  /// Calls `row` for each beacon of `query`, ordered by receive time, then frame id, over
-  /// the types asked for. False when reading failed (Error() says why).
+  /// Calls `row` for each beacon of `query` (of `page` of it), ordered by receive time, then
+  /// frame id, over the types asked for. False when reading failed (Error() says why).
   bool ForEachBeacon(const HistoryQuery& query,
-                     const std::function<void(const HistoryBeacon&)>& row);
+                     const std::function<void(const HistoryBeacon&)>& row,
+                     const HistoryPage& page = {});
 
   /// Commits what the recorders added so far. Recorders call it by themselves.
   bool Commit();
 
  private:
   friend class HistoryRecorder;
+  bool WideRange(const std::string& table, std::string_view spacecraft,
+                 std::optional<std::int64_t> fromMs, std::optional<std::int64_t> toMs);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::filesystem::path path_;

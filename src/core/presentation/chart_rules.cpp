@@ -9,8 +9,10 @@
 
 namespace kestrova {
 
-OverlayVerdict JudgeOverlay(std::span<const int> shown, int index, int maxSeries) {
-  if (shown.empty() || GroupOf(shown.front()) != GroupOf(index)) return OverlayVerdict::kNewChart;
+OverlayVerdict JudgeOverlay(std::span<const int> shown, int index, int maxSeries,
+                            bool acrossTypes) {
+  if (shown.empty() || GroupOf(index) == 0) return OverlayVerdict::kNewChart;
+  if (!acrossTypes && GroupOf(shown.front()) != GroupOf(index)) return OverlayVerdict::kNewChart;
   if (std::find(shown.begin(), shown.end(), index) != shown.end()) {
     return OverlayVerdict::kAlreadyShown;
   }

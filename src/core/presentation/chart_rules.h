@@ -17,9 +17,11 @@ inline constexpr int kFirstShownParameter = 9;
 
 /// What a chart showing `shown` does with one more parameter `index` asked for as an overlay:
 /// takes it, has it already, is full (`maxSeries`), has both value axes in use by other units,
-/// or cannot take it at all (another beacon type; nothing shown), so that it starts anew.
+/// or cannot take it at all (nothing shown; another beacon type, unless `acrossTypes`: a time
+/// axis places the beacons of every type at their times), so that it starts anew.
 enum class OverlayVerdict { kAdd, kAlreadyShown, kFull, kNoAxisForUnit, kNewChart };
-OverlayVerdict JudgeOverlay(std::span<const int> shown, int index, int maxSeries);
+OverlayVerdict JudgeOverlay(std::span<const int> shown, int index, int maxSeries,
+                            bool acrossTypes = false);
 
 /// Rows up to which the category axis spaces its labels by itself, and the divisor of the
 /// row count that gives the spacing beyond: R / 50 for the trend chart, R / 40 for the

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "text/number_text.h"
 
@@ -16,7 +18,7 @@ constexpr std::int64_t kHour = 60 * kMinute;
 constexpr std::int64_t kDay = 24 * kHour;
 
 // Steps a reader counts in: decimal below a second, the clock's divisions up to a day, then
-// days and weeks; beyond the last one it doubles.
+// days and weeks.
 constexpr std::int64_t kSteps[] = {1,
                                    2,
                                    5,
@@ -46,11 +48,10 @@ constexpr std::int64_t kSteps[] = {1,
                                    kDay,
                                    2 * kDay,
                                    7 * kDay,
-                                   14 * kDay,
-                                   28 * kDay,
-                                   91 * kDay,
-                                   182 * kDay,
-                                   364 * kDay};
+                                   14 * kDay};
+
+// Beyond two weeks the steps follow the calendar: months, then years.
+constexpr int kMonthSteps[] = {1, 2, 3, 6, 12, 24, 60, 120, 240, 600, 1200};
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
@@ -71,29 +72,85 @@ std::string Label(std::int64_t ms, std::int64_t step, bool severalDays) {
 
 }  // namespace
 
+namespace {
+
+double GapLimitOfSteps(std::vector<double> steps) {
+  if (steps.empty()) return kMinimumGapMs;
+  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  return std::max(kGapFactor * *middle, kMinimumGapMs);
+}
+
+template <typename T>
+double GapLimitOf(std::span<const T> times) {
+  std::vector<double> steps;
+  if (times.size() > 1) steps.reserve(times.size() - 1);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    steps.push_back(static_cast<double>(times[i]) - static_cast<double>(times[i - 1]));
+  }
+  return GapLimitOfSteps(std::move(steps));
+}
+
+}  // namespace
+
+double GapLimitMs(std::span<const double> times) { return GapLimitOf(times); }
+
+double GapLimitMs(std::span<const std::int64_t> times) { return GapLimitOf(times); }
+
 std::vector<std::size_t> SegmentStarts(std::span<const double> times) {
   std::vector<std::size_t> starts;
   if (times.empty()) return starts;
   starts.push_back(0);
-  if (times.size() < 2) return starts;
-  std::vector<double> steps(times.size() - 1);
-  for (std::size_t i = 1; i < times.size(); ++i) steps[i - 1] = times[i] - times[i - 1];
-  std::vector<double> sorted = steps;
-  const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-  std::nth_element(sorted.begin(), middle, sorted.end());
-  const double limit = std::max(kGapFactor * *middle, kMinimumGapMs);
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i] > limit) starts.push_back(i + 1);
+  const double limit = GapLimitMs(times);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    if (times[i] - times[i - 1] > limit) starts.push_back(i);
   }
   return starts;
 }
 
+namespace {
+
+// Months since year 0 of a time, and the time at which such a month begins.
+std::int64_t MonthIndex(std::int64_t ms) {
+  const std::string iso = IsoUtcText(ms, false);
+  return std::stoll(iso.substr(0, 4)) * 12 + std::stoll(iso.substr(5, 2)) - 1;
+}
+std::optional<std::int64_t> MonthStart(std::int64_t month) {
+  if (month < 12 || month >= 10000 * 12) return std::nullopt;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-01 00:00:00", static_cast<long long>(month / 12),
+                static_cast<long long>(month % 12 + 1));
+  const std::optional<std::int64_t> seconds = ParseDateTimeText(text);
+  if (!seconds) return std::nullopt;
+  return *seconds * 1000;
+}
+
+// Ticks at the starts of every `months`-th month (counted from year 0) in [first, last].
+TimeTicks CalendarTicks(std::int64_t first, std::int64_t last, int months) {
+  TimeTicks ticks;
+  ticks.stepMs = static_cast<std::int64_t>(months) * 2'629'746'000;  // a mean month
+  std::int64_t m = MonthIndex(first);
+  m = (m + months - 1) / months * months;
+  for (std::optional<std::int64_t> t = MonthStart(m); t && *t <= last; t = MonthStart(m)) {
+    if (*t >= first) {
+      ticks.positions.push_back(static_cast<double>(*t));
+      const std::string iso = IsoUtcText(*t, false);
+      ticks.labels.push_back(months % 12 == 0 ? iso.substr(0, 4) : iso.substr(0, 7));
+    }
+    m += months;
+  }
+  return ticks;
+}
+
+}  // namespace
+
 TimeTicks MakeTimeTicks(double firstMs, double lastMs, int maxTicks) {
   TimeTicks ticks;
   if (!std::isfinite(firstMs) || !std::isfinite(lastMs) || lastMs < firstMs) return ticks;
-  // Beyond some 290 million years milliseconds no longer fit; no chart spans that.
-  constexpr double kLimit = 9.0e15;
-  if (std::abs(firstMs) > kLimit || std::abs(lastMs) > kLimit) return ticks;
+  // Calendar dates end with the year 9999; no chart spans further.
+  constexpr double kFirst = -62135596800000.0;  // 0001-01-01
+  constexpr double kLast = 253402300799000.0;   // 9999-12-31 23:59:59
+  if (firstMs < kFirst || lastMs > kLast) return ticks;
   maxTicks = std::max(maxTicks, 1);
   const auto first = static_cast<std::int64_t>(std::ceil(firstMs));
   const auto last = static_cast<std::int64_t>(std::floor(lastMs));
@@ -107,8 +164,11 @@ TimeTicks MakeTimeTicks(double firstMs, double lastMs, int maxTicks) {
     }
   }
   if (step == 0) {
-    step = kSteps[std::size(kSteps) - 1];
-    while (span / static_cast<double>(step) >= maxTicks) step *= 2;
+    for (const int months : kMonthSteps) {
+      ticks = CalendarTicks(first, last, months);
+      if (std::ssize(ticks.positions) <= maxTicks) return ticks;
+    }
+    return {};
   }
   ticks.stepMs = step;
   const bool severalDays = FloorDiv(first, kDay) != FloorDiv(last, kDay);

@@ -19,6 +19,12 @@ namespace kestrova {
 inline constexpr double kGapFactor = 10.0;
 inline constexpr double kMinimumGapMs = 60'000.0;
 
+/// The step between neighbouring points of `times` (ascending, milliseconds) above which a
+/// line through them breaks: kGapFactor times the median step, and at least kMinimumGapMs.
+double GapLimitMs(std::span<const double> times);
+/// The same for whole milliseconds.
+double GapLimitMs(std::span<const std::int64_t> times);
+
 /// The indexes at which a line through `times` (ascending, milliseconds) starts anew: 0, and
 /// every point after a gap. Empty for no points.
 std::vector<std::size_t> SegmentStarts(std::span<const double> times);
@@ -31,10 +37,12 @@ struct TimeTicks {
 };
 
 /// The ticks of the span `firstMs` to `lastMs` (milliseconds since 1970, UTC): the smallest
-/// round step (1 ms ... 1 s, 5 s ... 1 h, 6 h, 1 d, 7 d ...) that gives at most `maxTicks`
-/// ticks, the ticks at multiples of it inside the span. The label shows what the step
-/// resolves: HH:MM:SS.mmm below a second, HH:MM:SS below a minute, HH:MM below a day (with
-/// MM-DD in front when the span covers more than one day), YYYY-MM-DD from a day on.
+/// round step (1 ms ... 1 s, 5 s ... 1 h, 6 h, 1 d, 7 d, 14 d, then calendar months and
+/// years) that gives at most `maxTicks` ticks, the ticks at multiples of it inside the span.
+/// The label shows what the step resolves and no more: HH:MM:SS.mmm below a second, HH:MM:SS
+/// below a minute, HH:MM below a day (with MM-DD in front when the span covers more than one
+/// day), YYYY-MM-DD from a day on, YYYY-MM for months and YYYY for years. Calendar steps are
+/// months long; their stepMs is a mean month's.
 TimeTicks MakeTimeTicks(double firstMs, double lastMs, int maxTicks);
 
 /// A text as wide as the widest label MakeTimeTicks gives, in digits, for measuring.

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/history_export.h"
+
+#include <cmath>
+#include <set>
+
+#include "export/json_text.h"
+#include "history/history_store.h"
+#include "telemetry/parameter_catalogue.h"
+#include "text/number_text.h"
+
+namespace kestrova {
+
+namespace {
+
+// Numbers as kestrova-cli csv --plain and json write them.
+void AppendCsvValue(std::string& out, int index, const std::optional<double>& v) {
+  if (!v) return;
+  if (std::isnan(*v)) {
+    out += "nan";
+  } else if (std::isinf(*v)) {
+    out += *v > 0 ? "inf" : "-inf";
+  } else {
+    AppendValueText(out, index, *v);
+  }
+}
+
+// "YYYY-MM-DD HH:MM:SS", as a KISS file's receive-time frame gives it.
+std::string RxTimeText(const std::optional<std::int64_t>& ms) {
+  if (!ms) return {};
+  std::int64_t seconds = *ms / 1000;
+  if (*ms % 1000 < 0) --seconds;
+  const auto date = UnixTimeToDate(static_cast<double>(seconds));
+  return date ? IsoDateTimeText(*date) : std::string();
+}
+
+std::string UtcText(const std::optional<std::int64_t>& ms) {
+  return ms ? IsoUtcText(*ms, true) : std::string();
+}
+
+std::string ObcTimeText(int type, const std::optional<std::int64_t>& ms) {
+  return ms ? IsoUtcText(*ms, type != 1) : std::string();
+}
+
+void AppendCsvLine(std::string& out, const HistoryBeacon& b, const std::vector<int>& columns) {
+  out += RxTimeText(b.rxTimeMs);
+  out += ',';
+  out += UtcText(b.rxTimeMs);
+  out += ',';
+  out += ObcTimeText(b.type, b.obcTimeMs);
+  out += ',';
+  out += b.spacecraft;
+  for (std::size_t k = 0; k < b.values.size() && k < columns.size(); ++k) {
+    out += ',';
+    AppendCsvValue(out, columns[k], b.values[k]);
+  }
+  out += "\r\n";
+}
+
+void AppendJsonLine(std::string& out, const HistoryBeacon& b, const std::vector<int>& asked) {
+  out += "{\"frame_id\":" + std::to_string(b.frameId);
+  out += ",\"type\":" + std::to_string(b.type);
+  out += ",\"spacecraft_id\":" + std::to_string(b.spacecraftId);
+  out += ",\"spacecraft\":";
+  AppendJsonString(out, b.spacecraft);
+  const auto text = [&](std::string_view key, const std::string& value) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    value.empty() ? void(out += "null") : AppendJsonString(out, value);
+  };
+  text("rx_time", RxTimeText(b.rxTimeMs));
+  text("rx_time_utc", UtcText(b.rxTimeMs));
+  text("obc_time_utc", ObcTimeText(b.type, b.obcTimeMs));
+  if (b.type == 1) {
+    out += ",\"sw_version\":";
+    b.swVersion ? AppendJsonString(out, *b.swVersion) : void(out += "null");
+  }
+  out += ",\"values\":{";
+  std::vector<int> parameters;
+  if (asked.empty()) {
+    const GroupRange g = GroupRangeOf(b.type);
+    for (int i = g.first; i <= g.last; ++i) parameters.push_back(i);
+  } else {
+    for (const int i : asked) {
+      if (GroupOf(i) == b.type) parameters.push_back(i);
+    }
+  }
+  for (std::size_t k = 0; k < parameters.size() && k < b.values.size(); ++k) {
+    if (k) out += ',';
+    AppendJsonString(out, Parameter(parameters[k]).key);
+    out += ':';
+    if (b.values[k] && std::isfinite(*b.values[k])) {
+      AppendValueText(out, parameters[k], *b.values[k]);
+    } else {
+      out += "null";
+    }
+  }
+  out += "}}\n";
+}
+
+}  // namespace
+
+bool WriteHistoryExport(HistoryStore& store, const HistoryExportRequest& request,
+                        const std::function<void(std::string_view)>& write) {
+  const bool csv = request.format == HistoryExportFormat::kCsv;
+  HistoryQuery query;
+  query.spacecraft = request.spacecraft;
+  query.fromMs = request.fromMs;
+  query.toMs = request.toMs;
+  query.parameters = request.keys;
+  if (request.type) {
+    query.types = {*request.type};
+  } else if (!request.keys.empty()) {
+    std::set<int> types;
+    for (const int i : request.keys) types.insert(GroupOf(i));
+    query.types.assign(types.begin(), types.end());
+  }
+  std::string pending;
+  std::vector<int> columns = request.keys;
+  if (csv) {
+    pending = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
+    if (columns.empty() && request.type) {
+      const GroupRange g = GroupRangeOf(*request.type);
+      for (int i = g.first; i <= g.last; ++i) columns.push_back(i);
+    }
+    for (const int i : columns) {
+      pending += ',';
+      pending += Parameter(i).key;
+    }
+    pending += "\r\n";
+  }
+  const bool ok = store.ForEachBeacon(query, [&](const HistoryBeacon& b) {
+    if (csv) {
+      AppendCsvLine(pending, b, columns);
+    } else {
+      AppendJsonLine(pending, b, query.parameters);
+    }
+    if (pending.size() > (1 << 20)) {
+      write(pending);
+      pending.clear();
+    }
+  });
+  write(pending);
+  return ok;
+}
+
+}  // namespace kestrova
