@@ -455,15 +455,15 @@ class ChartAnalysisTest : public QObject {
     const std::string all = f.chart.VisibleDataCsv();
     QCOMPARE(QByteArray::fromStdString(all).count("\r\n"), 51);
     QVERIFY(
-        all.starts_with("time,record,obc_temp_a,obc_free_memory\r\n"
-                        "2021-03-04T10:00:00Z,1,600,1200\r\n"));
+        all.starts_with("time,spacecraft,type,record,obc_temp_a,obc_free_memory\r\n"
+                        "2021-03-04T10:00:00Z,,1,1,600,1200\r\n"));
 
     f.chart.ZoomToRect(QRect(QPoint(200, 20), QPoint(500, 200)));
     const TelemetryChart::View v = f.chart.CurrentView();
     std::vector<ChartCsvRow> expected;
     for (const TelemetryChart::Row& row : f.chart.Rows()) {
       if (row.x < v.x.min || row.x > v.x.max) continue;
-      ChartCsvRow line{row.csvTime, row.record, {}};
+      ChartCsvRow line{row.csvTime, "", 1, row.record, {}};
       bool any = false;
       for (int s = 0; s < 2; ++s) {
         const double value = row.values[static_cast<std::size_t>(s)];

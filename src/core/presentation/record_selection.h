@@ -18,6 +18,7 @@ class RecordSelection {
 
   std::optional<int> SpacecraftId() const { return spacecraftId_; }
   bool All() const { return !spacecraftId_; }
+  const RecordStore& Store(int type) const { return state_.Store(type); }
 
   /// How many records of `type` are shown: the store's stored records, or the spacecraft's.
   int Count(int type) const;

@@ -367,8 +367,8 @@ std::int16_t SpacecraftIdOf(const FrameBuffer& buffer) {
 }
 
 std::string_view SpacecraftName(int spacecraftId) {
-  if (spacecraftId == 1) return "AISTECHSAT-2";
-  if (spacecraftId == 65) return "LUME-1";
+  if (spacecraftId == kAistechsat2Id) return "AISTECHSAT-2";
+  if (spacecraftId == kLume1Id) return "LUME-1";
   return {};
 }
 

@@ -105,6 +105,10 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
 /// SpacecraftId from the header word at offsets 5-6: its bits 13 to 4.
 std::int16_t SpacecraftIdOf(const FrameBuffer& buffer);
 
+/// The spacecraft identifiers of the header word.
+inline constexpr int kAistechsat2Id = 1;
+inline constexpr int kLume1Id = 65;
+
 /// "AISTECHSAT-2" for 1, "LUME-1" for 65, empty for any other identifier.
 std::string_view SpacecraftName(int spacecraftId);
 

@@ -29,6 +29,7 @@ void MainWindow::BuildLiveCommand() {
   });
   follower_ = new LiveFollower(workspace_.state, *recordBrowser_, *summaryList_, this);
   follower_->SetBrowsedType([this] { return GroupOf(selectedParameter_); });
+  follower_->SetCountSource([this](int type) { return Selection().Count(type); });
   connect(follower_, &LiveFollower::Refreshed, this, &MainWindow::OnLiveRefreshed);
   connect(live_, &LiveCommand::Resetting, this, &MainWindow::OnLiveStarting);
   connect(live_, &LiveCommand::StatusChanged, this, &MainWindow::SetStatus);

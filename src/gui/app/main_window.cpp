@@ -133,6 +133,8 @@ void MainWindow::BuildChartArea(QWidget* client) {
   charts_ = chartFrame_->Controller();
   connect(chartFrame_, &ChartArea::BarsClicked, this,
           [this] { charts_->BarsToggled(selectedParameter_); });
+  connect(chartFrame_, &ChartArea::SpacecraftChosen, this, &MainWindow::OnSpacecraftChosen);
+  connect(chart_, &TelemetryChart::PointChosen, this, &MainWindow::OnChartPointChosen);
 }
 
 // The screenshot button, the status line, the record counter and the record browser.
@@ -215,7 +217,7 @@ void MainWindow::SelectFirstShown() {
 void MainWindow::SetStatus(const QString& text) { statusLine_->setText(text); }
 
 QStringList MainWindow::PanelValueTexts() const {
-  return panel_->TlmTexts(workspace_.state, recordBrowser_->value(), workspace_.decimalSeparator);
+  return panel_->TlmTexts(Selection(), recordBrowser_->value(), workspace_.decimalSeparator);
 }
 
 QImage MainWindow::CaptureWindow() {
@@ -264,7 +266,7 @@ void MainWindow::SelectParameter(int index) {
   // so the move's own handling would only do the same work twice.
   {
     const QSignalBlocker block(recordBrowser_);
-    recordBrowser_->setMaximum(std::max(workspace_.state.Store(GroupOf(index)).StoredCount(), 1));
+    recordBrowser_->setMaximum(std::max(Selection().Count(GroupOf(index)), 1));
   }
   UpdateCounter();
   ShowRecord(recordBrowser_->value());
@@ -284,20 +286,53 @@ void MainWindow::RedrawChart() { charts_->Redraw(); }
 
 void MainWindow::SetTimeAxis(TimeAxis axis) { chartFrame_->SetTimeAxis(axis); }
 
+void MainWindow::SetSpacecraft(std::optional<int> spacecraftId) {
+  chartFrame_->SetSpacecraft(spacecraftId);
+  OnSpacecraftChosen();
+}
+
+RecordSelection MainWindow::Selection() const {
+  return RecordSelection(workspace_.state, chartFrame_->Spacecraft());
+}
+
+// Another spacecraft (or all): the browser steps through its records of the selected type,
+// from its first; the controller has drawn the chart already.
+void MainWindow::OnSpacecraftChosen() {
+  if (!parameterSelected_) return;
+  {
+    const QSignalBlocker block(recordBrowser_);
+    recordBrowser_->setMaximum(std::max(Selection().Count(GroupOf(selectedParameter_)), 1));
+    recordBrowser_->setValue(1);
+  }
+  UpdateCounter();
+  ShowRecord(recordBrowser_->value());
+}
+
+// A point picked on the chart: the browser goes to its record when it is of the type the
+// browser steps through.
+void MainWindow::OnChartPointChosen(int row) {
+  const auto& rows = chart_->Rows();
+  if (row < 0 || row >= std::ssize(rows) || !parameterSelected_) return;
+  const TelemetryChart::Row& r = rows[static_cast<std::size_t>(row)];
+  if (r.type == GroupOf(selectedParameter_) && r.record > 0) recordBrowser_->setValue(r.record);
+}
+
 void MainWindow::OnBrowserMoved(int position) {
   UpdateCounter();
   ShowRecord(position);
 }
 
 void MainWindow::UpdateCounter() {
-  const int count = workspace_.state.Store(GroupOf(selectedParameter_)).StoredCount();
+  const int count = Selection().Count(GroupOf(selectedParameter_));
   recordCounter_->setText(QStringLiteral("#%1 / %2").arg(recordBrowser_->value()).arg(count));
 }
 
 void MainWindow::ShowRecord(int n) {
-  panel_->ShowValues(workspace_.state, n, workspace_.decimalSeparator);
+  const RecordSelection selection = Selection();
+  panel_->ShowValues(selection, n, workspace_.decimalSeparator);
   values_->Refresh();
-  header_->Show(workspace_.state.Store(HeaderType()), n);
+  header_->Show(selection, HeaderType(), n);
+  chart_->SetMarkedRecord(parameterSelected_ ? GroupOf(selectedParameter_) : 0, n);
 }
 
 // The beacon type the user is looking at: that of the selected parameter, or before any

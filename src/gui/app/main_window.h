@@ -16,6 +16,7 @@
 #include "commands/export_commands.h"
 #include "commands/workspace.h"
 #include "panel/key_state.h"
+#include "presentation/record_selection.h"
 
 class QDockWidget;
 class QLabel;
@@ -58,6 +59,10 @@ class MainWindow : public QMainWindow, private ExportSource {
   void RedrawChart();
   /// The x axis of the chart: records (the default), receive time or on-board time.
   void SetTimeAxis(TimeAxis axis);
+  /// Whose records the chart, the browser and the panel show: one spacecraft's, or all.
+  void SetSpacecraft(std::optional<int> spacecraftId);
+  /// The records the browser steps through, as the spacecraft choice narrows them.
+  RecordSelection Selection() const;
 
   /// Replaces the platform's key-state query (for tests).
   void SetKeyStateSource(KeyStateSource* source) { keys_ = source; }
@@ -109,6 +114,8 @@ class MainWindow : public QMainWindow, private ExportSource {
   void OnLiveRefreshed(int record);
   void ShowLiveIndicator(const QString& text);
   void OnBrowserMoved(int position);
+  void OnSpacecraftChosen();
+  void OnChartPointChosen(int row);
   void UpdateCounter();
   int HeaderType() const;
   void KeepOnScreen();

@@ -6,6 +6,7 @@
 #include <QEvent>
 
 #include "chart/chart_controller.h"
+#include "telemetry/beacon_layouts.h"
 
 namespace kestrova {
 
@@ -14,6 +15,7 @@ ChartArea::ChartArea(QWidget* client, const DecoderState& state)
       chart_(new TelemetryChart(this)),
       barChartBox_(new QCheckBox("B", this)),
       timeAxisBox_(new QComboBox(this)),
+      spacecraftBox_(new QComboBox(this)),
       controller_(new ChartController(*chart_, state, this)) {
   setObjectName("Frame1");
   QFont bold = font();
@@ -35,6 +37,21 @@ ChartArea::ChartArea(QWidget* client, const DecoderState& state)
   connect(timeAxisBox_, &QComboBox::currentIndexChanged, this,
           [this](int choice) { SetTimeAxis(static_cast<TimeAxis>(choice)); });
 
+  // Left of that: whose records. Both spacecraft send the same beacons; one of them alone
+  // narrows the chart, the browser and the panel to its records.
+  spacecraftBox_->setObjectName("spacecraftBox");
+  spacecraftBox_->addItem(tr("All"));
+  for (const int id : {kAistechsat2Id, kLume1Id}) {
+    spacecraftBox_->addItem(QString::fromLatin1(SpacecraftName(id)), id);
+  }
+  spacecraftBox_->setFont(client->font());
+  spacecraftBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  spacecraftBox_->setToolTip(tr("whose records: both spacecraft, or one of them"));
+  connect(spacecraftBox_, &QComboBox::activated, this, [this] {
+    controller_->SetSpacecraft(Spacecraft());
+    emit SpacecraftChosen(Spacecraft());
+  });
+
   connect(chart_, &TelemetryChart::Drawn, this, &ChartArea::OnChartDrawn);
   barChartBox_->installEventFilter(this);
   controller_->SetBarsSource([this] { return Bars(); });
@@ -55,15 +72,29 @@ void ChartArea::SetTimeAxis(TimeAxis axis) {
   controller_->Redraw();
 }
 
-// Wherever the layout puts "B", the x-axis box stands left of it, as wide as its longest
-// choice, and the chart's legend leaves room for both.
+void ChartArea::SetSpacecraft(std::optional<int> spacecraftId) {
+  const int at = spacecraftId ? spacecraftBox_->findData(*spacecraftId) : 0;
+  spacecraftBox_->setCurrentIndex(std::max(at, 0));
+  controller_->SetSpacecraft(Spacecraft());
+}
+
+std::optional<int> ChartArea::Spacecraft() const {
+  const QVariant id = spacecraftBox_->currentData();
+  return id.isValid() ? std::optional(id.toInt()) : std::nullopt;
+}
+
+// Wherever the layout puts "B", the x-axis box stands left of it and the spacecraft box left
+// of that, each as wide as its longest choice, and the chart's legend leaves room for them.
 bool ChartArea::eventFilter(QObject* watched, QEvent* event) {
   if (watched == barChartBox_ &&
       (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
     const QRect box = barChartBox_->geometry();
     const int width = timeAxisBox_->sizeHint().width();
     timeAxisBox_->setGeometry(box.left() - 4 - width, box.top() - 2, width, box.height() + 4);
-    chart_->SetLegendReserve(chart_->geometry().right() - timeAxisBox_->x() + 4);
+    const int crafts = spacecraftBox_->sizeHint().width();
+    spacecraftBox_->setGeometry(timeAxisBox_->x() - 4 - crafts, box.top() - 2, crafts,
+                                box.height() + 4);
+    chart_->SetLegendReserve(chart_->geometry().right() - spacecraftBox_->x() + 4);
   }
   return QGroupBox::eventFilter(watched, event);
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The chart frame ("Frame1"): its caption, the chart, the "B" box that chooses bars or lines and
-// the box that chooses what the x axis counts; and the controller that decides what is drawn.
+// The chart frame ("Frame1"): its caption, the chart, the "B" box that chooses bars or lines,
+// the box that chooses what the x axis counts and the one that chooses whose records are
+// shown; and the controller that decides what is drawn.
 #pragma once
 
 #include <QGroupBox>
+#include <optional>
 
 #include "chart/telemetry_chart.h"
 #include "telemetry/decoder_state.h"
@@ -31,12 +33,17 @@ class ChartArea : public QGroupBox {
   void ShowCaption(const QString& caption, const QString& unit);
   /// The x axis of the chart; the box follows and the chart is drawn again.
   void SetTimeAxis(TimeAxis axis);
+  /// Whose records are shown: one spacecraft's, or all (none). The box follows.
+  void SetSpacecraft(std::optional<int> spacecraftId);
+  std::optional<int> Spacecraft() const;
   /// Hides (or shows again) the boxes laid over the chart, for a picture of the window.
   void SetBoxesHidden(bool hidden);
 
  signals:
   /// "B" was clicked.
   void BarsClicked();
+  /// The user chose whose records are shown; the controller draws that spacecraft's already.
+  void SpacecraftChosen(std::optional<int> spacecraftId);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +54,7 @@ class ChartArea : public QGroupBox {
   TelemetryChart* chart_;
   QCheckBox* barChartBox_;
   QComboBox* timeAxisBox_;
+  QComboBox* spacecraftBox_;
   ChartController* controller_;
 };
 

@@ -2,6 +2,7 @@
 #include "chart/chart_controller.h"
 
 #include "chart/telemetry_chart.h"
+#include "presentation/record_selection.h"
 
 namespace kestrova {
 
@@ -23,8 +24,16 @@ void ChartController::DrawTriad(int first, int second, int third) {
 }
 
 OverlayVerdict ChartController::Judge(int index) const {
-  return shown_ ? JudgeOverlay(shown_->indexes, index, TelemetryChart::kMaxSeries)
+  // A time axis places the beacons of every type at their times, so any type can join.
+  const bool acrossTypes = chart_.timeAxis() != TimeAxis::kRecords;
+  return shown_ ? JudgeOverlay(shown_->indexes, index, TelemetryChart::kMaxSeries, acrossTypes)
                 : OverlayVerdict::kNewChart;
+}
+
+void ChartController::SetSpacecraft(std::optional<int> spacecraftId) {
+  if (spacecraft_ == spacecraftId) return;
+  spacecraft_ = spacecraftId;
+  Redraw();
 }
 
 OverlayVerdict ChartController::AddToOverlay(int index) {
@@ -79,18 +88,22 @@ void ChartController::DrawPending() {
   if (!pending_) return;
   const ChartRequest r = std::move(*pending_);
   pending_.reset();
-  const auto records = state_.Store(r.type).Records();
-  switch (r.kind) {
-    case ChartKind::kTrend:
-      chart_.DrawTrendChart(records, r.indexes[0], bars_());
-      break;
-    case ChartKind::kTriad:
-      chart_.DrawTriadChart(records, r.indexes[0], r.indexes[1], r.indexes[2]);
-      break;
-    case ChartKind::kOverlay:
-      chart_.DrawOverlayChart(records, r.indexes, bars_());
-      break;
+  TelemetryChart::Source source;
+  source.kind = r.kind;
+  source.spacecraftId = spacecraft_;
+  // The records axis lays out one store: that of the type the browser steps through.
+  for (const int index : r.indexes) {
+    if (chart_.timeAxis() != TimeAxis::kRecords || GroupOf(index) == r.type) {
+      source.indexes.push_back(index);
+    }
   }
+  if (source.indexes.empty()) source.indexes = r.indexes;
+  const RecordSelection selection(state_, spacecraft_);
+  for (const int index : source.indexes) {
+    auto& records = source.records[GroupOf(index) - 1];
+    if (records.empty()) records = selection.Records(GroupOf(index));
+  }
+  chart_.Draw(source, bars_());
 }
 
 }  // namespace kestrova

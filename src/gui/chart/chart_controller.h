@@ -18,6 +18,8 @@ namespace kestrova {
 
 class TelemetryChart;
 
+/// A chart asked for: the beacon type the browser steps through (the selected parameter's),
+/// the kind and the parameters (on a time axis of several types).
 struct ChartRequest {
   int type = 0;
   ChartKind kind = ChartKind::kTrend;
@@ -38,6 +40,9 @@ class ChartController : public QObject {
   void SetBarsSource(std::function<bool()> bars) { bars_ = std::move(bars); }
   /// Whether stores are being filled now (a load or a live session), which paces drawing.
   void SetBusySource(std::function<bool()> busy) { busy_ = std::move(busy); }
+  /// The spacecraft whose records the chart draws; none: all. The chart is drawn again.
+  void SetSpacecraft(std::optional<int> spacecraftId);
+  std::optional<int> Spacecraft() const { return spacecraft_; }
 
   void DrawTrend(int index);
   void DrawTriad(int first, int second, int third);
@@ -64,6 +69,7 @@ class ChartController : public QObject {
   const DecoderState& state_;
   std::function<bool()> bars_ = [] { return true; };
   std::function<bool()> busy_ = [] { return false; };
+  std::optional<int> spacecraft_;
   std::optional<ChartRequest> pending_;
   std::optional<ChartRequest> shown_;  // the last one requested, drawn or pending
   QTimer timer_;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the user does with the chart once drawn: zoom, pan and read-out by mouse and keys, and
-// the pictures and data it gives away.
+// What the user does with the chart once drawn: zoom, pan, read-out and picking a point by
+// mouse and keys, and the pictures and data it gives away.
 #include <QBuffer>
 #include <QCategoryAxis>
 #include <QGraphicsEllipseItem>
@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/chart_internal.h"
 #include "chart/telemetry_chart.h"
 #include "export/plain_csv.h"
+#include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
 #include "text/number_text.h"
 
@@ -139,10 +141,9 @@ void TelemetryChart::ResetZoom() {
 
 void TelemetryChart::HideReadout() {
   readoutText_.clear();
+  readoutRow_ = -1;
   if (readoutBox_) readoutBox_->hide();
-  for (QGraphicsEllipseItem* dot : readoutDots_) {
-    if (dot) dot->hide();
-  }
+  for (QGraphicsEllipseItem* dot : readoutDots_) dot->hide();
 }
 
 // The record nearest in x to `x` that shows a value inside the view, looking both ways; -1
@@ -151,7 +152,7 @@ std::ptrdiff_t TelemetryChart::NearestRow(double x, const View& v) const {
   auto hasValue = [&](std::ptrdiff_t i) {
     const Row& row = rows_[static_cast<std::size_t>(i)];
     if (row.x < v.x.min || row.x > v.x.max) return false;
-    for (std::size_t s = 0; s < plotted_.size(); ++s) {
+    for (std::size_t s = 0; s < indexes_.size() && s < row.values.size(); ++s) {
       if (std::isfinite(row.values[s])) return true;
     }
     return false;
@@ -169,32 +170,81 @@ std::ptrdiff_t TelemetryChart::NearestRow(double x, const View& v) const {
   return toLeft <= toRight ? left : right;
 }
 
-// The read-out's lines for `row`, with a dot on each value inside the plot.
+// The point of `series` nearest in x to `x`, or nullptr when it has none.
+const TelemetryChart::PlotPoint* TelemetryChart::NearestPoint(const PlotSeries& series,
+                                                              double x) const {
+  const auto& points = series.points;
+  if (points.empty()) return nullptr;
+  const auto right = std::lower_bound(points.begin(), points.end(), x,
+                                      [](const PlotPoint& p, double value) { return p.x < value; });
+  if (right == points.begin()) return &*right;
+  if (right == points.end()) return &points.back();
+  const auto left = right - 1;
+  return x - left->x <= right->x - x ? &*left : &*right;
+}
+
+// A dot on point (x, y) of `series`, when it lies inside the plot.
+void TelemetryChart::PlaceDot(std::size_t dot, const PlotSeries& series, double x, double y,
+                              const View& v, const QRectF& plot) {
+  while (readoutDots_.size() <= dot) {
+    auto* item = new QGraphicsEllipseItem(-4, -4, 8, 8);
+    item->setZValue(1001);
+    scene()->addItem(item);
+    readoutDots_.push_back(item);
+  }
+  QGraphicsEllipseItem* item = readoutDots_[dot];
+  const Range& range = v.y[static_cast<std::size_t>(series.yAxis)];
+  const double px = plot.left() + (x - v.x.min) / (v.x.max - v.x.min) * plot.width();
+  const double py = plot.bottom() - (y - range.min) / (range.max - range.min) * plot.height();
+  if (!std::isfinite(y) || !plot.contains(QPointF(px, py))) {
+    item->hide();
+    return;
+  }
+  item->setPos(
+      mapToScene(QPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)))));
+  item->setBrush(series.colour);
+  item->setPen(QPen(Qt::black));
+  item->show();
+}
+
+// The read-out's lines for `row`: whose beacon it is and when, and each parameter's value in
+// it; a parameter of another beacon type (on a time axis) gives its nearest value of the
+// same spacecraft and says when. A dot marks each value inside the plot.
 QStringList TelemetryChart::ReadoutLines(const Row& row, const View& v, const QRectF& plot) {
   const QString when = drawnAxis_ == TimeAxis::kOnboardTime ? tr("on board") : tr("received");
-  QStringList lines = {tr("record %1, %2 %3").arg(row.record).arg(when, row.timeText)};
-  const double px = plot.left() + (row.x - v.x.min) / (v.x.max - v.x.min) * plot.width();
-  for (std::size_t s = 0; s < plotted_.size(); ++s) {
-    const PlotSeries& p = plotted_[s];
-    const double value = row.values[s];
-    QString text =
-        p.name + ": " + QString::fromStdString(ValueText(p.index, value, decimalSeparator_));
-    if (std::isfinite(value) && !p.unit.isEmpty()) text += " " + p.unit;
-    lines.push_back(text);
-    QGraphicsEllipseItem* dot = readoutDots_[s];
-    const Range& y = v.y[static_cast<std::size_t>(p.yAxis)];
-    const double py = plot.bottom() - (value - y.min) / (y.max - y.min) * plot.height();
-    if (std::isfinite(value) && plot.contains(QPointF(px, py))) {
-      dot->setPos(
-          mapToScene(QPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)))));
-      dot->setBrush(p.colour);
-      dot->setPen(QPen(Qt::black));
-      dot->show();
-    } else {
-      dot->hide();
+  QString head;
+  const std::string_view spacecraft = SpacecraftName(row.spacecraftId);
+  if (!spacecraft.empty()) head = QString::fromLatin1(spacecraft) + ", ";
+  head += row.record > 0 ? tr("record %1, %2 %3").arg(row.record).arg(when, row.timeText)
+                         : tr("%1 %2").arg(when, row.timeText);
+  QStringList lines = {head};
+  for (QGraphicsEllipseItem* dot : readoutDots_) dot->hide();
+  std::size_t dots = 0;
+  for (std::size_t s = 0; s < indexes_.size(); ++s) {
+    const int index = indexes_[s];
+    const QString unit = chart_internal::Unit(index);
+    // The series of this parameter that the row's beacon belongs to (or its spacecraft's).
+    const PlotSeries* series = nullptr;
+    for (const PlotSeries& p : plotted_) {
+      if (p.slot != static_cast<int>(s)) continue;
+      if (p.spacecraftId < 0 || p.spacecraftId == row.spacecraftId) series = &p;
     }
+    double value = row.values[s];
+    double x = row.x;
+    QString at;
+    if (!RowInType(row, s)) {
+      const PlotPoint* nearest = series ? NearestPoint(*series, row.x) : nullptr;
+      if (!nearest) continue;
+      value = nearest->y;
+      x = nearest->x;
+      at = " " + tr("at %1").arg(rows_[static_cast<std::size_t>(nearest->row)].timeText);
+    }
+    QString text = chart_internal::Caption(index) + ": " +
+                   QString::fromStdString(ValueText(index, value, decimalSeparator_));
+    if (std::isfinite(value) && !unit.isEmpty()) text += " " + unit;
+    lines.push_back(text + at);
+    if (series) PlaceDot(dots++, *series, x, value, v, plot);
   }
-  for (std::size_t s = plotted_.size(); s < readoutDots_.size(); ++s) readoutDots_[s]->hide();
   return lines;
 }
 
@@ -211,6 +261,7 @@ QString TelemetryChart::ShowReadoutAt(QPointF at) {
     return {};
   }
   readoutText_ = ReadoutLines(rows_[static_cast<std::size_t>(best)], v, plot).join('\n');
+  readoutRow_ = best;
   readoutLabel_->setFont(font());
   readoutLabel_->setText(readoutText_);
   readoutLabel_->setPos(5, 3);
@@ -226,6 +277,14 @@ QString TelemetryChart::ShowReadoutAt(QPointF at) {
   readoutBox_->setPos(mapToScene(topLeft.toPoint()));
   readoutBox_->show();
   return readoutText_;
+}
+
+// A click on the plot picks the beacon the read-out shows there.
+bool TelemetryChart::ChoosePointAt(QPointF at) {
+  ShowReadoutAt(at);
+  if (readoutRow_ < 0) return false;
+  emit PointChosen(static_cast<int>(readoutRow_));
+  return true;
 }
 
 void TelemetryChart::mousePressEvent(QMouseEvent* event) {
@@ -273,7 +332,12 @@ void TelemetryChart::mouseReleaseEvent(QMouseEvent* event) {
   if (banding_ && event->button() == Qt::LeftButton) {
     banding_ = false;
     rubberBand_->hide();
-    ZoomToRect(QRect(bandOrigin_, event->position().toPoint()).normalized());
+    const QRect band = QRect(bandOrigin_, event->position().toPoint()).normalized();
+    if (band.width() < 4 && band.height() < 4) {
+      ChoosePointAt(event->position());  // a click, not a band
+    } else {
+      ZoomToRect(band);
+    }
     event->accept();
     return;
   }
@@ -328,6 +392,14 @@ void TelemetryChart::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Minus:
       ZoomAt(1.25, plot.center());
       break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (readoutRow_ < 0) {
+        QChartView::keyPressEvent(event);
+        return;
+      }
+      emit PointChosen(static_cast<int>(readoutRow_));
+      break;
     case Qt::Key_Escape:
       if (banding_) {
         banding_ = false;
@@ -358,9 +430,68 @@ void TelemetryChart::leaveEvent(QEvent* event) {
   QChartView::leaveEvent(event);
 }
 
+QString TelemetryChart::PictureTitle() const {
+  QStringList parameters;
+  for (const int index : indexes_) {
+    const QString unit = chart_internal::Unit(index);
+    parameters << (unit.isEmpty() ? chart_internal::Caption(index)
+                                  : chart_internal::Caption(index) + " (" + unit + ")");
+  }
+  QStringList parts = {parameters.join(", ")};
+  QStringList spacecraft;
+  for (const int id : SpacecraftShown()) {
+    const std::string_view name = SpacecraftName(id);
+    if (!name.empty()) spacecraft << QString::fromLatin1(name);
+  }
+  if (!spacecraft.isEmpty()) parts << spacecraft.join(", ");
+  // The span of the beacons in view, as the axis counts them.
+  double first = std::nan(""), last = std::nan("");
+  for (const std::size_t r : VisibleRows()) {
+    const double t = rows_[r].timeMs;
+    if (!std::isfinite(t)) continue;
+    first = std::isfinite(first) ? std::min(first, t) : t;
+    last = std::isfinite(last) ? std::max(last, t) : t;
+  }
+  if (std::isfinite(first)) {
+    const auto text = [](double ms) {
+      QString t = QString::fromStdString(IsoUtcText(std::llround(ms), false));
+      return t.replace('T', ' ').remove('Z');
+    };
+    const QString when = drawnAxis_ == TimeAxis::kOnboardTime ? tr("on board") : tr("received");
+    parts << tr("%1 %2 to %3 UTC").arg(when, text(first), text(last));
+  }
+  return parts.join(QString::fromUtf8(" \u2014 "));
+}
+
+namespace {
+
+// While it lives, the chart carries `title` above its plot, laid out at once.
+class PictureTitleShown {
+ public:
+  PictureTitleShown(QChart* chart, const QString& title) : chart_(chart) {
+    QFont font = chart_->titleFont();
+    font.setBold(true);
+    chart_->setTitleFont(font);
+    chart_->setTitle(title);
+    if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
+  }
+  ~PictureTitleShown() {
+    chart_->setTitle({});
+    if (QGraphicsLayout* layout = chart_->layout()) layout->activate();
+  }
+  PictureTitleShown(const PictureTitleShown&) = delete;
+  PictureTitleShown& operator=(const PictureTitleShown&) = delete;
+
+ private:
+  QChart* chart_;
+};
+
+}  // namespace
+
 QImage TelemetryChart::Picture() {
   HideReadout();
   rubberBand_->hide();
+  const PictureTitleShown title(chart(), PictureTitle());
   return grab().toImage();
 }
 
@@ -375,32 +506,48 @@ QByteArray TelemetryChart::SvgPicture(const QString& title) {
   svg.setViewBox(QRect(QPoint(0, 0), size()));
   svg.setTitle(title);
   svg.setDescription(tr("Kestrova chart"));
+  const PictureTitleShown shown(chart(), PictureTitle());
   QPainter painter(&svg);
   render(&painter, QRectF(QPointF(0, 0), QSizeF(size())), viewport()->rect());
   painter.end();
   return bytes;
 }
 
+std::vector<std::size_t> TelemetryChart::VisibleRows() const {
+  const View v = CurrentView();
+  std::vector<std::size_t> rows;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    if (rows_[r].x >= v.x.min && rows_[r].x <= v.x.max) rows.push_back(r);
+  }
+  return rows;
+}
+
 std::string TelemetryChart::VisibleDataCsv() const {
   const View v = CurrentView();
-  std::vector<int> indexes;
-  for (const PlotSeries& p : plotted_) indexes.push_back(p.index);
   std::vector<ChartCsvRow> lines;
-  for (const Row& row : rows_) {
-    if (row.x < v.x.min || row.x > v.x.max) continue;
-    ChartCsvRow line{row.csvTime, row.record, {}};
+  for (const std::size_t r : VisibleRows()) {
+    const Row& row = rows_[r];
+    ChartCsvRow line{row.csvTime,
+                     std::string(SpacecraftName(row.spacecraftId)),
+                     row.type,
+                     row.record > 0 ? std::optional(row.record) : std::nullopt,
+                     {}};
     bool any = false;
-    for (std::size_t s = 0; s < plotted_.size(); ++s) {
+    for (std::size_t s = 0; s < indexes_.size(); ++s) {
       const double value = row.values[s];
-      const auto axis = static_cast<std::size_t>(plotted_[s].yAxis);
-      const bool shown = std::isfinite(value) && axis < v.y.size() && value >= v.y[axis].min &&
-                         value <= v.y[axis].max;
+      // The value axis of the parameter: that of its series.
+      std::size_t axis = 0;
+      for (const PlotSeries& p : plotted_) {
+        if (p.slot == static_cast<int>(s)) axis = static_cast<std::size_t>(p.yAxis);
+      }
+      const bool shown = RowInType(row, s) && std::isfinite(value) && axis < v.y.size() &&
+                         value >= v.y[axis].min && value <= v.y[axis].max;
       line.values.push_back(shown ? std::optional<double>(value) : std::nullopt);
       any = any || shown;
     }
     if (any) lines.push_back(std::move(line));
   }
-  return BuildChartCsv(indexes, lines);
+  return BuildChartCsv(indexes_, lines);
 }
 
 }  // namespace kestrova

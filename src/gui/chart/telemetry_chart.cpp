@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "chart/telemetry_chart.h"
 
-#include <QBarLegendMarker>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QCategoryAxis>
 #include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
@@ -17,18 +15,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/chart_internal.h"
+#include "chart/chart_trace_item.h"
 #include "presentation/chart_rules.h"
 #include "presentation/time_axis.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
 #include "views/frame_text.h"
 
 namespace kestrova {
 
 namespace {
-
-QString Caption(int index) { return QString::fromUtf8(Parameter(index).caption); }
-QString Unit(int index) { return QString::fromUtf8(Parameter(index).unit); }
 
 // Row labels repeat when beacons share a receive second, but the category axis needs
 // distinct texts: repeats get invisible zero-width spaces. Only the labels the axis shows
@@ -60,21 +56,6 @@ void SetCategories(QCategoryAxis* axis, double start, const QStringList& labels,
   for (qsizetype i = 0; i < labels.size(); ++i) axis->append(labels[i], positions[i]);
 }
 
-bool Finite(double v) { return std::isfinite(v); }
-
-// A disc of kPointSize in `colour`, drawn at each point of a time axis while bars are chosen.
-QImage PointMarker(const QColor& colour) {
-  const int size = static_cast<int>(std::ceil(TelemetryChart::kPointSize)) + 1;
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(colour);
-  painter.drawEllipse(QRectF(0.5, 0.5, TelemetryChart::kPointSize, TelemetryChart::kPointSize));
-  return image;
-}
-
 // 1, 2, 2.5 or 5 times a power of ten, the smallest not below `rough`, and the decimals its
 // multiples need.
 struct NiceStep {
@@ -97,28 +78,7 @@ NiceStep NiceStepFor(double rough) {
   return {step, std::clamp(decimals, 0, 12)};
 }
 
-// Legend entries of a line's later segments and of placeholder bar sets: their series is
-// named once already.
-constexpr char kHiddenMarker[] = "kestrovaHidden";
-void HideMarker(QLegendMarker* marker) {
-  marker->setVisible(false);
-  marker->setProperty(kHiddenMarker, true);
-}
-
 }  // namespace
-
-// The value range the y axis must show; NaN and infinities do not count.
-struct ValueRange {
-  double low = 0.0;
-  double high = 0.0;
-  bool any = false;
-  void Widen(double v) {
-    if (!std::isfinite(v)) return;
-    low = any ? std::min(low, v) : v;
-    high = any ? std::max(high, v) : v;
-    any = true;
-  }
-};
 
 TelemetryChart::TelemetryChart(QWidget* parent) : QChartView(parent) {
   QChart* c = chart();  // the view's own; a replacement would leave it behind
@@ -144,11 +104,22 @@ TelemetryChart::TelemetryChart(QWidget* parent) : QChartView(parent) {
   readoutBox_->setZValue(1000);
   readoutLabel_ = new QGraphicsSimpleTextItem(readoutBox_);
   scene()->addItem(readoutBox_);
-  for (QGraphicsEllipseItem*& dot : readoutDots_) {
-    dot = new QGraphicsEllipseItem(-4, -4, 8, 8);
-    dot->setZValue(1001);
-    scene()->addItem(dot);
-  }
+
+  // The lines of a chart made elsewhere, over the plot's grid and under the legend; bands
+  // or marks behind the series go below them.
+  traces_ = new ChartTraceItem(c);
+  traces_->setZValue(6);
+  traces_->hide();
+
+  // The record the browser shows: a thin line across the plot.
+  mark_ = new QGraphicsLineItem(c);
+  QPen markPen(QColor(90, 90, 90));
+  markPen.setStyle(Qt::DashLine);
+  markPen.setCosmetic(true);
+  mark_->setPen(markPen);
+  mark_->setZValue(7);
+  mark_->hide();
+  connect(c, &QChart::plotAreaChanged, this, &TelemetryChart::PlaceDecorations);
   HideReadout();
 }
 
@@ -162,6 +133,7 @@ void TelemetryChart::resizeEvent(QResizeEvent* event) {
   HideReadout();
   PlaceLegend();
   RelabelX();
+  PlaceDecorations();
 }
 
 // The legend stands at the bottom left, under the category axis.
@@ -178,7 +150,7 @@ void TelemetryChart::PlaceLegend() {
   int rows = 1;
   qreal x = 0;
   for (QLegendMarker* marker : legend->markers()) {
-    if (marker->property(kHiddenMarker).toBool()) continue;
+    if (marker->property(chart_internal::kHiddenMarker).toBool()) continue;
     const qreal entry = metrics.horizontalAdvance(marker->label()) + metrics.height() + 24;
     if (x > 0 && x + entry > width) {
       ++rows;
@@ -193,286 +165,65 @@ void TelemetryChart::PlaceLegend() {
   legend->update();
 }
 
-std::vector<int> TelemetryChart::Parameters() const {
-  std::vector<int> indexes;
-  for (const PlotSeries& s : plotted_) indexes.push_back(s.index);
-  return indexes;
+std::vector<int> TelemetryChart::SpacecraftShown() const {
+  std::vector<int> ids;
+  for (const PlotSeries& p : plotted_) {
+    if (p.spacecraftId >= 0 && std::find(ids.begin(), ids.end(), p.spacecraftId) == ids.end()) {
+      ids.push_back(p.spacecraftId);
+    }
+  }
+  if (drawnAxis_ == TimeAxis::kRecords) {
+    for (const Row& row : rows_) {
+      if (std::find(ids.begin(), ids.end(), row.spacecraftId) == ids.end()) {
+        ids.push_back(row.spacecraftId);
+      }
+    }
+  }
+  return ids;
 }
+
+namespace {
+
+TelemetryChart::Source SourceOf(std::span<const TelemetryRecord> records, ChartKind kind,
+                                std::vector<int> indexes) {
+  TelemetryChart::Source source;
+  source.kind = kind;
+  const int type = indexes.empty() ? 0 : GroupOf(indexes.front());
+  if (type > 0) {
+    auto& list = source.records[type - 1];
+    list.reserve(records.size());
+    for (const TelemetryRecord& r : records) list.push_back(&r);
+  }
+  source.indexes = std::move(indexes);
+  return source;
+}
+
+}  // namespace
 
 void TelemetryChart::DrawTrendChart(std::span<const TelemetryRecord> records, int index,
                                     bool bars) {
-  bars_ = bars;
-  const int indexes[] = {index};
-  Draw(records, indexes,
-       CategorySpacing(std::ssize(records), kTrendAutomaticRows, kTrendSpacingDivisor),
-       ChartKind::kTrend);
+  Draw(SourceOf(records, ChartKind::kTrend, {index}), bars);
 }
 
 void TelemetryChart::DrawTriadChart(std::span<const TelemetryRecord> records, int first, int second,
                                     int third) {
-  for (std::size_t s = 0; s < fill_.size(); ++s) fill_[s] = QColor::fromRgb(kTriadColours[s]);
-  const int indexes[] = {first, second, third};
-  Draw(records, indexes,
-       CategorySpacing(std::ssize(records), kTriadAutomaticRows, kTriadSpacingDivisor),
-       ChartKind::kTriad);
+  Draw(SourceOf(records, ChartKind::kTriad, {first, second, third}), bars_);
 }
 
 void TelemetryChart::DrawOverlayChart(std::span<const TelemetryRecord> records,
                                       std::span<const int> indexes, bool bars) {
   if (indexes.empty()) return;
-  bars_ = bars;
-  Draw(records, indexes.first(std::min<std::size_t>(indexes.size(), kMaxSeries)),
-       CategorySpacing(std::ssize(records), kTrendAutomaticRows, kTrendSpacingDivisor),
-       indexes.size() == 1 ? ChartKind::kTrend : ChartKind::kOverlay);
+  Draw(SourceOf(records, ChartKind::kOverlay, {indexes.begin(), indexes.end()}), bars);
 }
 
-std::optional<QColor> TelemetryChart::ColourOf(std::size_t series) const {
-  if (kind_ == ChartKind::kTriad) return series < fill_.size() ? fill_[series] : std::nullopt;
-  if (series == 0) return fill_[0];
-  return QColor::fromRgb(kOverlayColours[(series - 1) % kOverlayColours.size()]);
-}
-
-// The drawn records with their place on the x axis; on a time axis in time order, without
-// the records whose time cannot be read.
-void TelemetryChart::BuildRows(std::span<const TelemetryRecord> records,
-                               std::span<const int> indexes) {
-  rows_.clear();
-  rows_.reserve(records.size());
-  skipped_ = 0;
-  for (std::size_t r = 0; r < records.size(); ++r) {
-    const TelemetryRecord& rec = records[r];
-    Row row;
-    row.record = static_cast<int>(r) + 1;
-    switch (drawnAxis_) {
-      case TimeAxis::kRecords:
-        row.x = static_cast<double>(r);
-        row.timeText = FromCp1252(rec.RxTimestamp);
-        row.csvTime = Cp1252ToUtf8(rec.RxTimestamp);
-        break;
-      case TimeAxis::kReceiveTime: {
-        const auto seconds = ParseDateTimeText(rec.RxTimestamp);
-        if (!seconds) {
-          ++skipped_;
-          continue;
-        }
-        row.x = static_cast<double>(*seconds) * 1000.0;
-        row.timeText = FromCp1252(rec.RxTimestamp);
-        row.csvTime = IsoUtcText(*seconds * 1000, false);
-        break;
-      }
-      case TimeAxis::kOnboardTime: {
-        // Type 1 counts whole seconds on board, the others milliseconds.
-        row.x = static_cast<double>(rec.ObcTimeMs);
-        row.csvTime = IsoUtcText(rec.ObcTimeMs, beaconType_ != 1);
-        QString text = QString::fromStdString(row.csvTime);
-        text.replace('T', ' ').remove('Z');
-        row.timeText = text;
-        break;
-      }
-    }
-    row.values.fill(std::nan(""));
-    for (std::size_t s = 0; s < indexes.size() && s < row.values.size(); ++s) {
-      row.values[s] = rec.Values[static_cast<std::size_t>(indexes[s])];
-    }
-    rows_.push_back(std::move(row));
-  }
-  if (drawnAxis_ != TimeAxis::kRecords) {
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](const Row& a, const Row& b) { return a.x < b.x; });
-  }
-}
-
-void TelemetryChart::BuildPlotted(std::span<const int> indexes) {
-  plotted_.clear();
-  const QString firstUnit = indexes.empty() ? QString() : Unit(indexes[0]);
-  for (std::size_t s = 0; s < indexes.size(); ++s) {
-    PlotSeries p;
-    p.index = indexes[s];
-    p.name = Caption(indexes[s]);
-    p.unit = Unit(indexes[s]);
-    p.yAxis = p.unit == firstUnit ? 0 : 1;
-    if (const auto colour = ColourOf(s)) p.colour = *colour;
-    p.points.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      const double v = rows_[i].values[s];
-      if (Finite(v)) p.points.push_back({rows_[i].x, v, static_cast<int>(i)});
-    }
-    if (drawnAxis_ != TimeAxis::kRecords && !bars_) {
-      std::vector<double> times(p.points.size());
-      for (std::size_t k = 0; k < p.points.size(); ++k) times[k] = p.points[k].x;
-      p.segmentStarts = SegmentStarts(times);
-    } else if (!p.points.empty()) {
-      p.segmentStarts = {0};
-    }
-    plotted_.push_back(std::move(p));
-  }
-}
-
-QCategoryAxis* TelemetryChart::MakeCategoryAxis(const QStringList& labels) {
-  auto* axis = new QCategoryAxis();
-  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  const auto rows = static_cast<int>(labels.size());
-  axis->setRange(-0.5, std::max(rows, 1) - 0.5);
-  axis->setStartValue(-0.5);
-  axis->setGridLineVisible(false);
-  // RelabelX puts the labels, once the axis' room is known.
-  return axis;
-}
-
-QAbstractSeries* TelemetryChart::MakeBarSeries(std::span<const TelemetryRecord> records,
-                                               std::span<const int> indexes, int yAxis,
-                                               ValueRange& range) {
-  auto* bars = new QBarSeries();
-  bars->setBarWidth(indexes.size() > 1 ? 0.9 : 0.8);
-  for (std::size_t s = 0; s < indexes.size(); ++s) {
-    // A set of the other axis keeps its place in each group as an invisible one, so the
-    // bars of both axes stand side by side instead of on each other.
-    const bool placeholder = plotted_[s].yAxis != yAxis;
-    auto* set = new QBarSet(Caption(indexes[s]));
-    QList<qreal> values;
-    values.reserve(static_cast<qsizetype>(records.size()));
-    for (const TelemetryRecord& r : records) {
-      const double v = r.Values[static_cast<std::size_t>(indexes[s])];
-      if (!placeholder) range.Widen(v);
-      values.push_back(std::isfinite(v) && !placeholder ? v : 0.0);  // NaN: left out
-    }
-    set->append(values);
-    if (placeholder) {
-      set->setColor(Qt::transparent);
-      set->setBorderColor(Qt::transparent);
-    } else if (const auto colour = ColourOf(s)) {
-      set->setColor(*colour);
-    }
-    if (s == 0) {
-      QPen pen = set->pen();
-      pen.setWidthF(kBarPenWidth);
-      set->setPen(pen);
-    }
-    bars->append(set);
-  }
-  if (range.any) range.Widen(0.0);  // bars grow from 0
-  return bars;
-}
-
-std::vector<QAbstractSeries*> TelemetryChart::MakeLineSeries(
-    std::span<const TelemetryRecord> records, std::span<const int> indexes) {
-  std::vector<QAbstractSeries*> lines;
-  for (std::size_t s = 0; s < indexes.size(); ++s) {
-    auto* line = new QLineSeries();
-    line->setName(Caption(indexes[s]));
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(records.size()));
-    for (std::size_t r = 0; r < records.size(); ++r) {
-      const double v = records[r].Values[static_cast<std::size_t>(indexes[s])];
-      if (std::isfinite(v)) points.push_back(QPointF(static_cast<qreal>(r), v));
-    }
-    line->replace(points);
-    QPen pen = line->pen();
-    if (const auto colour = ColourOf(s)) pen.setColor(*colour);
-    if (s == 0) pen.setWidthF(kLinePenWidth);
-    line->setPen(pen);
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The default chart's series: one row per record, bars or lines.
-void TelemetryChart::AddRecordSeries(std::span<const TelemetryRecord> records,
-                                     std::span<const int> indexes,
-                                     std::array<ValueRange, 2>& ranges) {
-  QChart* c = chart();
-  const bool twoAxes = std::any_of(plotted_.begin(), plotted_.end(),
-                                   [](const PlotSeries& p) { return p.yAxis == 1; });
-  if (bars_) {
-    for (int axis = 0; axis < (twoAxes ? 2 : 1); ++axis) {
-      auto* bars = static_cast<QBarSeries*>(MakeBarSeries(records, indexes, axis, ranges[axis]));
-      c->addSeries(bars);
-      bars->setProperty("yAxis", axis);
-      const QList<QBarSet*> sets = bars->barSets();
-      for (QLegendMarker* marker : c->legend()->markers(bars)) {
-        auto* barMarker = qobject_cast<QBarLegendMarker*>(marker);
-        const auto s = barMarker ? sets.indexOf(barMarker->barset()) : -1;
-        if (s >= 0 && plotted_[static_cast<std::size_t>(s)].yAxis != axis) HideMarker(marker);
-      }
-      for (std::size_t s = 0; s < plotted_.size(); ++s) {
-        if (plotted_[s].yAxis == axis) {
-          plotted_[s].colour = sets[static_cast<qsizetype>(s)]->color();
-        }
-      }
-    }
-    return;
-  }
-  const std::vector<QAbstractSeries*> lines = MakeLineSeries(records, indexes);
-  for (std::size_t s = 0; s < lines.size(); ++s) {
-    c->addSeries(lines[s]);
-    lines[s]->setProperty("yAxis", plotted_[s].yAxis);
-    plotted_[s].colour = static_cast<QLineSeries*>(lines[s])->pen().color();
-    for (const PlotPoint& p : plotted_[s].points)
-      ranges[static_cast<std::size_t>(plotted_[s].yAxis)].Widen(p.y);
-  }
-}
-
-// Series at their times: points while bars are chosen, else lines broken at gaps.
-void TelemetryChart::AddTimeSeries(std::array<ValueRange, 2>& ranges) {
-  QChart* c = chart();
-  for (std::size_t s = 0; s < plotted_.size(); ++s) {
-    PlotSeries& p = plotted_[s];
-    for (const PlotPoint& point : p.points)
-      ranges[static_cast<std::size_t>(p.yAxis)].Widen(point.y);
-    const std::optional<QColor> colour = ColourOf(s);
-    if (bars_) {
-      // Points: a line series without its line, a small disc at each point. Qt's scatter
-      // series makes an item per point, which takes a tenth of a second for a thousand.
-      auto* dots = new QLineSeries();
-      dots->setName(p.name);
-      QList<QPointF> points;
-      points.reserve(static_cast<qsizetype>(p.points.size()));
-      for (const PlotPoint& point : p.points) points.push_back(QPointF(point.x, point.y));
-      dots->replace(points);
-      c->addSeries(dots);
-      p.colour = colour ? *colour : dots->pen().color();
-      QPen pen(p.colour);
-      pen.setStyle(Qt::NoPen);
-      dots->setPen(pen);
-      dots->setLightMarker(PointMarker(p.colour));
-      dots->setProperty("yAxis", p.yAxis);
-      continue;
-    }
-    std::vector<std::size_t> starts = p.segmentStarts;
-    if (starts.empty()) starts.push_back(0);  // an empty series still names its parameter
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : p.points.size();
-      auto* line = new QLineSeries();
-      line->setName(p.name);
-      QList<QPointF> points;
-      points.reserve(static_cast<qsizetype>(end - starts[k]));
-      for (std::size_t i = starts[k]; i < end; ++i) {
-        points.push_back(QPointF(p.points[i].x, p.points[i].y));
-      }
-      line->replace(points);
-      c->addSeries(line);
-      QPen pen = line->pen();
-      if (k == 0) p.colour = colour ? *colour : pen.color();
-      pen.setColor(p.colour);
-      if (s == 0) pen.setWidthF(kLinePenWidth);
-      line->setPen(pen);
-      line->setProperty("yAxis", p.yAxis);
-      if (k > 0) {
-        for (QLegendMarker* marker : c->legend()->markers(line)) HideMarker(marker);
-      }
-    }
-  }
-}
-
-void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<const int> indexes,
-                          std::optional<std::int64_t> spacing, ChartKind kind) {
-  Identity identity{timeAxis_, kind == ChartKind::kTriad, {indexes.begin(), indexes.end()}};
+// What every drawing starts with: a zoom only while the chart stays the same, an empty chart.
+void TelemetryChart::Begin(Identity identity, ChartKind kind, std::vector<int> indexes) {
   if (!identity_ || !(*identity_ == identity)) zoom_.reset();
+  drawnAxis_ = identity.axis;
   identity_ = std::move(identity);
   kind_ = kind;
-  drawnAxis_ = timeAxis_;
-  spacing_ = spacing;
-  beaconType_ = indexes.empty() ? 0 : GroupOf(indexes[0]);
+  indexes_ = std::move(indexes);
+  prepared_ = false;
   HideReadout();
 
   QChart* c = chart();
@@ -483,33 +234,63 @@ void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<co
   }
   xAxis_ = nullptr;
   yAxes_.clear();
+  traces_->hide();
+  traces_->SetTraces({});
 
   settings_ = Settings{};
-  settings_.rowCount = static_cast<int>(records.size());
-  settings_.seriesCount = static_cast<int>(indexes.size());
+  settings_.seriesCount = static_cast<int>(indexes_.size());
   settings_.bars = bars_;
-  settings_.labelSpacing = spacing;
-  settings_.rowLabels.reserve(static_cast<qsizetype>(records.size()));
-  for (const TelemetryRecord& r : records) {
-    settings_.rowLabels.push_back(FrameText(RowLabel(r.RxTimestamp)));
-  }
-  for (int index : indexes) settings_.legendTexts.push_back(Caption(index));
+}
 
-  BuildRows(records, indexes);
-  BuildPlotted(indexes);
+void TelemetryChart::Draw(const Source& source, bool bars) {
+  if (source.indexes.empty() || GroupOf(source.indexes.front()) == 0) return;
+  const ChartKind requested = source.kind;
+  if (requested == ChartKind::kTriad) {
+    for (std::size_t s = 0; s < fill_.size(); ++s) fill_[s] = QColor::fromRgb(kTriadColours[s]);
+  } else {
+    bars_ = bars;
+  }
+  // The records axis lays out the records of one store: the first parameter's type.
+  std::vector<int> indexes;
+  for (const int index : source.indexes) {
+    const bool sameType = GroupOf(index) == GroupOf(source.indexes.front());
+    if (GroupOf(index) != 0 && (timeAxis_ != TimeAxis::kRecords || sameType) &&
+        std::ssize(indexes) < kMaxSeries) {
+      indexes.push_back(index);
+    }
+  }
+  const ChartKind kind =
+      requested == ChartKind::kOverlay && indexes.size() == 1 ? ChartKind::kTrend : requested;
+  Begin({timeAxis_, kind == ChartKind::kTriad, indexes, source.spacecraftId, {}}, kind, indexes);
+
+  const std::vector<const TelemetryRecord*>& records = source.records[GroupOf(indexes_[0]) - 1];
+  const bool triad = kind == ChartKind::kTriad;
+  spacing_ = CategorySpacing(std::ssize(records), triad ? kTriadAutomaticRows : kTrendAutomaticRows,
+                             triad ? kTriadSpacingDivisor : kTrendSpacingDivisor);
+  settings_.rowCount = static_cast<int>(records.size());
+  settings_.labelSpacing = spacing_;
+  settings_.rowLabels.reserve(static_cast<qsizetype>(records.size()));
+  for (const TelemetryRecord* r : records) {
+    settings_.rowLabels.push_back(FrameText(RowLabel(r->RxTimestamp)));
+  }
+
+  BuildRows(source);
+  BuildPlotted(source);
+  if (drawnAxis_ == TimeAxis::kRecords) {
+    for (const PlotSeries& p : plotted_) settings_.legendTexts.push_back(p.name);
+  } else {
+    for (const int index : indexes_)
+      settings_.legendTexts.push_back(chart_internal::Caption(index));
+  }
   std::array<ValueRange, 2> ranges;
   if (drawnAxis_ == TimeAxis::kRecords) {
-    AddRecordSeries(records, indexes, ranges);
+    AddRecordSeries(records, ranges);
   } else {
     AddTimeSeries(ranges);
   }
-
   if (drawnAxis_ == TimeAxis::kRecords) {
-    xAxis_ = MakeCategoryAxis(settings_.rowLabels);
     full_.x = {-0.5, std::max(settings_.rowCount, 1) - 0.5};
   } else {
-    xAxis_ = new QCategoryAxis();
-    xAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     bool any = false;
     double low = 0.0, high = 0.0;
     for (const PlotSeries& p : plotted_) {
@@ -522,7 +303,57 @@ void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<co
     const double pad = any ? std::max((high - low) * 0.02, 1000.0) : 0.5;
     full_.x = {low - pad, high + pad};
   }
+  MakeAxes(ranges);
+  Finish();
+}
 
+void TelemetryChart::DrawPrepared(Prepared prepared) {
+  const ChartKind kind = prepared.indexes.size() > 1 ? ChartKind::kOverlay : ChartKind::kTrend;
+  Begin({TimeAxis::kReceiveTime, false, prepared.indexes, {}, prepared.identity}, kind,
+        prepared.indexes);
+  prepared_ = true;
+  spacing_.reset();
+  rows_ = std::move(prepared.rows);
+  plotted_ = std::move(prepared.series);
+  skipped_ = 0;
+  settings_.rowCount = static_cast<int>(rows_.size());
+  for (const PlotSeries& p : plotted_) settings_.legendTexts.push_back(p.name);
+  std::array<ValueRange, 2> ranges;
+  AddLegendSeries(ranges);
+  full_.x = prepared.x;
+  MakeAxes(ranges);
+  traces_->show();
+  UpdatePrepared(std::move(rows_), std::move(plotted_));
+  Finish();
+}
+
+void TelemetryChart::UpdatePrepared(std::vector<Row> rows, std::vector<PlotSeries> series) {
+  HideReadout();
+  rows_ = std::move(rows);
+  plotted_ = std::move(series);
+  std::vector<ChartTraceItem::Trace> traces;
+  traces.reserve(plotted_.size());
+  for (const PlotSeries& p : plotted_) {
+    ChartTraceItem::Trace& t = traces.emplace_back();
+    t.points.reserve(p.points.size());
+    for (const PlotPoint& point : p.points) t.points.emplace_back(point.x, point.y);
+    t.segmentStarts = p.segmentStarts;
+    t.colour = p.colour;
+    t.width = p.slot == 0 ? kLinePenWidth - 1.0 : 1.5;
+    t.yAxis = p.yAxis;
+  }
+  traces_->SetTraces(std::move(traces));
+  PlaceDecorations();
+}
+
+// The axes of the ranges the series need: rows or times along x, one or two value axes.
+void TelemetryChart::MakeAxes(const std::array<ValueRange, 2>& ranges) {
+  QChart* c = chart();
+  xAxis_ = drawnAxis_ == TimeAxis::kRecords ? MakeCategoryAxis(settings_.rowLabels)
+                                            : new QCategoryAxis();
+  if (drawnAxis_ != TimeAxis::kRecords) {
+    xAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  }
   const bool twoAxes = std::any_of(plotted_.begin(), plotted_.end(),
                                    [](const PlotSeries& p) { return p.yAxis == 1; });
   full_.y.clear();
@@ -556,10 +387,61 @@ void TelemetryChart::Draw(std::span<const TelemetryRecord> records, std::span<co
     s->attachAxis(xAxis_);
     s->attachAxis(yAxes_[static_cast<std::size_t>(s->property("yAxis").toInt())]);
   }
+}
+
+void TelemetryChart::Finish() {
   if (zoom_ && zoom_->y.size() != full_.y.size()) zoom_.reset();
   ApplyView(zoom_ ? *zoom_ : full_);
   PlaceLegend();
   emit Drawn();
+}
+
+QCategoryAxis* TelemetryChart::MakeCategoryAxis(const QStringList& labels) {
+  auto* axis = new QCategoryAxis();
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  const auto rows = static_cast<int>(labels.size());
+  axis->setRange(-0.5, std::max(rows, 1) - 0.5);
+  axis->setStartValue(-0.5);
+  axis->setGridLineVisible(false);
+  // RelabelX puts the labels, once the axis' room is known.
+  return axis;
+}
+
+void TelemetryChart::SetMarkedRecord(int type, int record) {
+  markType_ = type;
+  markRecord_ = record;
+  PlaceDecorations();
+}
+
+std::optional<double> TelemetryChart::MarkX() const {
+  if (markRecord_ <= 0) return std::nullopt;
+  for (const Row& row : rows_) {
+    if (row.type == markType_ && row.record == markRecord_) return row.x;
+  }
+  return std::nullopt;
+}
+
+// What the chart draws over its series itself: the lines of a chart made elsewhere and the
+// mark of the record shown, placed for the view and the plot as they now are.
+void TelemetryChart::PlaceDecorations() {
+  const View v = CurrentView();
+  const QRectF plot = chart()->plotArea();
+  if (traces_->isVisible()) {
+    ChartTraceItem::Mapping mapping;
+    mapping.plot = plot;
+    mapping.xMin = v.x.min;
+    mapping.xMax = v.x.max;
+    for (const Range& y : v.y) mapping.y.emplace_back(y.min, y.max);
+    traces_->SetMapping(std::move(mapping));
+  }
+  const std::optional<double> x = MarkX();
+  if (!x || !xAxis_ || *x < v.x.min || *x > v.x.max || plot.width() <= 0) {
+    mark_->hide();
+    return;
+  }
+  const double px = plot.left() + (*x - v.x.min) / (v.x.max - v.x.min) * plot.width();
+  mark_->setLine(px, plot.top(), px, plot.bottom());
+  mark_->show();
 }
 
 TelemetryChart::View TelemetryChart::CurrentView() const {
@@ -591,6 +473,7 @@ void TelemetryChart::ApplyView(const View& view) {
     y->setLabelFormat(QStringLiteral("%.%1f").arg(nice.decimals));
   }
   RelabelX();
+  PlaceDecorations();
 }
 
 // The labels of the x axis for the visible span and the room the chart has: rows of the
@@ -622,7 +505,8 @@ void TelemetryChart::RelabelX() {
       labels = DistinctLabels(labels);
     }
   } else {
-    const bool any = std::any_of(plotted_.begin(), plotted_.end(),
+    const bool any =
+        prepared_ || std::any_of(plotted_.begin(), plotted_.end(),
                                  [](const PlotSeries& p) { return !p.points.empty(); });
     if (any) {
       const int labelWidth = QFontMetrics(xAxis_->labelsFont())

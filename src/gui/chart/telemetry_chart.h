@@ -2,7 +2,8 @@
 // The chart of the chart frame: the trend of one parameter or an X/Y/Z triple over the
 // records of its store, as bars or lines, one row per record labelled with its receive time.
 // Beside that default it draws overlays of up to four parameters and places the points at
-// their receive or on-board times; the user zooms, pans and reads points off it.
+// their receive or on-board times, each spacecraft its own series; the user zooms, pans, reads
+// points off it and picks one. It also draws series made elsewhere (the History view's).
 #pragma once
 
 #include <QChartView>
@@ -15,11 +16,13 @@
 #include <vector>
 
 #include "presentation/chart_rules.h"
+#include "telemetry/beacon_layouts.h"
 #include "telemetry/telemetry_record.h"
 
 class QAbstractSeries;
 class QCategoryAxis;
 class QGraphicsEllipseItem;
+class QGraphicsLineItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class QRubberBand;
@@ -27,6 +30,7 @@ class QValueAxis;
 
 namespace kestrova {
 
+class ChartTraceItem;
 struct ValueRange;
 
 /// What the x axis of the chart counts: records in store order (one row each), or the time
@@ -49,6 +53,13 @@ class TelemetryChart : public QChartView {
   static constexpr qreal kLinePenWidth = 3.0;
   /// Diameter of a point on a time axis while bars are chosen.
   static constexpr qreal kPointSize = 6.0;
+  /// The colour of the first series when nothing else sets one: the chart theme's first.
+  static constexpr QRgb kFirstColour = qRgb(32, 159, 223);
+
+  /// The shade of a series' colour for a spacecraft: each parameter has a pair, its colour
+  /// for AISTECHSAT-2 (and others) and a darker one for LUME-1, so that a spacecraft keeps
+  /// its shade in every chart.
+  static QColor SpacecraftShade(const QColor& colour, int spacecraftId);
 
   /// What the last drawing set on the chart.
   struct Settings {
@@ -60,18 +71,25 @@ class TelemetryChart : public QChartView {
     QStringList rowLabels;
   };
 
-  /// One drawn record: its number in the store (from 1), where it stands on the x axis (its
-  /// row, or milliseconds since 1970 UTC) and the time texts shown for it.
+  /// One drawn beacon: its number among the records the window steps through (from 1; 0 for
+  /// a beacon of the history), where it stands on the x axis (its row, or milliseconds since
+  /// 1970 UTC), its beacon type, spacecraft and time, and the value of each parameter of the
+  /// chart (NaN for those of other beacon types).
   struct Row {
     int record = 0;
     double x = 0.0;
-    QString timeText;     // as the read-out shows it
-    std::string csvTime;  // as the chart data file holds it (UTF-8)
+    int type = 0;
+    int spacecraftId = 0;
+    std::int64_t frameId = -1;  // of a beacon of the history
+    double timeMs = 0.0;        // receive (or on-board) time; NaN when it is no date
+    QString timeText;           // as the read-out shows it
+    std::string csvTime;        // as the chart data file holds it (UTF-8)
     std::array<double, kMaxSeries> values{};
   };
-  /// One parameter as drawn: its points (finite values only, in x order, `row` indexing
-  /// Rows()), the axis it is drawn against (0 left, 1 right) and, on a time axis with lines,
-  /// the points where its line starts anew after a gap.
+  /// One series as drawn: a parameter (its place `slot` among the chart's parameters) of one
+  /// spacecraft (-1: of the records as they come, on the records axis), its points (finite
+  /// values only, in x order, `row` indexing Rows()), the axis it is drawn against (0 left,
+  /// 1 right) and the points where its line starts anew after a gap.
   struct PlotPoint {
     double x;
     double y;
@@ -79,6 +97,8 @@ class TelemetryChart : public QChartView {
   };
   struct PlotSeries {
     int index = 0;
+    int slot = 0;
+    int spacecraftId = -1;
     QString name;
     QString unit;
     QColor colour;
@@ -98,6 +118,27 @@ class TelemetryChart : public QChartView {
     bool operator==(const View&) const = default;
   };
 
+  /// The records a drawing shows of each beacon type (all of a store's, or one spacecraft's),
+  /// in store order.
+  using RecordLists = std::array<std::vector<const TelemetryRecord*>, kBeaconTypeCount>;
+  /// What a drawing shows: the kind, the parameters, the records, and the spacecraft they
+  /// were chosen for (none: all).
+  struct Source {
+    ChartKind kind = ChartKind::kTrend;
+    std::vector<int> indexes;
+    RecordLists records;
+    std::optional<int> spacecraftId;
+  };
+  /// A time chart made elsewhere: its parameters, beacons and series, the span of its x axis
+  /// and what makes two of them the same chart (a zoom lasts while it stays).
+  struct Prepared {
+    std::vector<int> indexes;
+    std::vector<Row> rows;
+    std::vector<PlotSeries> series;
+    Range x;
+    QString identity;
+  };
+
   explicit TelemetryChart(QWidget* parent = nullptr);
 
   /// One parameter over `records`: bars when `bars`, else a line.
@@ -109,6 +150,17 @@ class TelemetryChart : public QChartView {
   /// it, the others in kOverlayColours; parameters of a second unit against a right axis.
   void DrawOverlayChart(std::span<const TelemetryRecord> records, std::span<const int> indexes,
                         bool bars);
+  /// Draws `source` as the three above do: on the records axis the records of the first
+  /// parameter's type; on a time axis each parameter over the records of its own type, one
+  /// series per spacecraft.
+  void Draw(const Source& source, bool bars);
+  /// Draws a time chart made elsewhere, lines broken at its series' segments.
+  void DrawPrepared(Prepared prepared);
+  /// New points for the chart drawn by DrawPrepared (finer ones for a zoomed view): axes,
+  /// view and legend stay.
+  void UpdatePrepared(std::vector<Row> rows, std::vector<PlotSeries> series);
+  /// Whether the chart shown was made elsewhere.
+  bool IsPrepared() const { return prepared_; }
 
   /// The x axis of the following drawings.
   void SetTimeAxis(TimeAxis axis) { timeAxis_ = axis; }
@@ -122,7 +174,15 @@ class TelemetryChart : public QChartView {
   const std::vector<Row>& Rows() const { return rows_; }
   const std::vector<PlotSeries>& Plotted() const { return plotted_; }
   /// The parameters drawn, in series order.
-  std::vector<int> Parameters() const;
+  std::vector<int> Parameters() const { return indexes_; }
+  /// The spacecraft whose beacons the chart shows, in the order of its series.
+  std::vector<int> SpacecraftShown() const;
+
+  /// Marks record `record` of beacon type `type` (as Rows() number them) with a line across
+  /// the plot; 0: no mark.
+  void SetMarkedRecord(int type, int record);
+  /// Where the mark stands in x, if it is drawn.
+  std::optional<double> MarkX() const;
   /// Records left out of the last drawing because their time could not be read.
   int SkippedRecords() const { return skipped_; }
 
@@ -145,19 +205,26 @@ class TelemetryChart : public QChartView {
   QString ReadoutText() const { return readoutText_; }
   void HideReadout();
 
-  /// The chart as the screen shows it, without read-out.
+  /// What a picture of the chart says of itself, so that it stands alone: parameters with
+  /// their units, spacecraft and the UTC span of the beacons in view.
+  QString PictureTitle() const;
+  /// The chart as the screen shows it, without read-out, PictureTitle() above the plot.
   QImage Picture();
-  /// The chart as an SVG drawing of the widget's size.
+  /// The same as an SVG drawing of the widget's size, titled `title`.
   QByteArray SvgPicture(const QString& title);
-  /// The records inside the view as CSV: time, record and one column per parameter key, only
-  /// values inside the view.
+  /// The beacons inside the view as CSV: time, spacecraft, type, record and one column per
+  /// parameter key, only values inside the view.
   std::string VisibleDataCsv() const;
+  /// The rows in x order inside the view, and their values inside it, as CSV rows.
+  std::vector<std::size_t> VisibleRows() const;
 
  signals:
   /// A drawing is complete.
   void Drawn();
   /// The visible part changed (zoom, pan, reset).
   void ViewChanged();
+  /// The user clicked a point or pressed Enter on the read-out: `row` indexes Rows().
+  void PointChosen(int row);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -175,32 +242,42 @@ class TelemetryChart : public QChartView {
     TimeAxis axis;
     bool triad;
     std::vector<int> indexes;
+    std::optional<int> spacecraftId;
+    QString prepared;
     bool operator==(const Identity&) const = default;
   };
 
-  void Draw(std::span<const TelemetryRecord> records, std::span<const int> indexes,
-            std::optional<std::int64_t> spacing, ChartKind kind);
-  void BuildRows(std::span<const TelemetryRecord> records, std::span<const int> indexes);
-  void BuildPlotted(std::span<const int> indexes);
-  std::optional<QColor> ColourOf(std::size_t series) const;
-  QAbstractSeries* MakeBarSeries(std::span<const TelemetryRecord> records,
-                                 std::span<const int> indexes, int yAxis, ValueRange& range);
-  std::vector<QAbstractSeries*> MakeLineSeries(std::span<const TelemetryRecord> records,
-                                               std::span<const int> indexes);
-  void AddRecordSeries(std::span<const TelemetryRecord> records, std::span<const int> indexes,
+  void Begin(Identity identity, ChartKind kind, std::vector<int> indexes);
+  void BuildRows(const Source& source);
+  void BuildPlotted(const Source& source);
+  QString SeriesName(int index, int spacecraftId, bool several, std::optional<int> chosen) const;
+  std::optional<QColor> ColourOf(std::size_t slot) const;
+  QAbstractSeries* MakeBarSeries(const std::vector<const TelemetryRecord*>& records, int yAxis,
+                                 ValueRange& range);
+  std::vector<QAbstractSeries*> MakeLineSeries(const std::vector<const TelemetryRecord*>& records);
+  void AddRecordSeries(const std::vector<const TelemetryRecord*>& records,
                        std::array<ValueRange, 2>& ranges);
   void AddTimeSeries(std::array<ValueRange, 2>& ranges);
+  void AddLegendSeries(std::array<ValueRange, 2>& ranges);
+  void MakeAxes(const std::array<ValueRange, 2>& ranges);
+  void Finish();
   QCategoryAxis* MakeCategoryAxis(const QStringList& labels);
   void RelabelX();
   void ApplyView(const View& view);
+  void PlaceDecorations();
   void PlaceLegend();
   int LegendHeight() const;
   QRectF PlotRect() const;
   double ToX(double viewX, const View& view) const;
   std::ptrdiff_t NearestRow(double x, const View& v) const;
+  const PlotPoint* NearestPoint(const PlotSeries& series, double x) const;
   QStringList ReadoutLines(const Row& row, const View& v, const QRectF& plot);
+  void PlaceDot(std::size_t dot, const PlotSeries& series, double x, double y, const View& v,
+                const QRectF& plot);
+  bool ChoosePointAt(QPointF at);
   Range MinimalX(Range x) const;
   Range WithinData(Range x) const;
+  bool RowInType(const Row& row, std::size_t slot) const;
 
   Settings settings_;
   bool bars_ = true;  // chart type of the last trend chart
@@ -211,11 +288,12 @@ class TelemetryChart : public QChartView {
   std::optional<Identity> identity_;
   char decimalSeparator_ = '.';
   int legendReserve_ = 0;
+  bool prepared_ = false;
 
+  std::vector<int> indexes_;
   std::vector<Row> rows_;
   std::vector<PlotSeries> plotted_;
   int skipped_ = 0;
-  int beaconType_ = 0;
 
   QCategoryAxis* xAxis_ = nullptr;
   std::vector<QValueAxis*> yAxes_;
@@ -225,7 +303,7 @@ class TelemetryChart : public QChartView {
   QString yLabelFormat_;  // of the whole chart's value axes
 
   // Mouse gestures: a rubber band with the left button, a drag with the middle button or
-  // Shift and the left button pans.
+  // Shift and the left button pans; a left click without a band picks a point.
   QRubberBand* rubberBand_ = nullptr;
   QPoint bandOrigin_;
   bool banding_ = false;
@@ -234,8 +312,14 @@ class TelemetryChart : public QChartView {
 
   QGraphicsRectItem* readoutBox_ = nullptr;
   QGraphicsSimpleTextItem* readoutLabel_ = nullptr;
-  std::array<QGraphicsEllipseItem*, kMaxSeries> readoutDots_{};
+  std::vector<QGraphicsEllipseItem*> readoutDots_;
   QString readoutText_;
+  std::ptrdiff_t readoutRow_ = -1;
+
+  QGraphicsLineItem* mark_ = nullptr;
+  int markType_ = 0;
+  int markRecord_ = 0;
+  ChartTraceItem* traces_ = nullptr;
 };
 
 }  // namespace kestrova

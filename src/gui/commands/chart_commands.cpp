@@ -80,12 +80,9 @@ void ChartCommands::SaveChartAs() {
     path += ".png";
     suffix = "png";
   }
-  QStringList titles;
-  for (int index : chart_.Parameters()) titles << QString::fromUtf8(Parameter(index).caption);
-
   QByteArray bytes;
   if (suffix == "svg") {
-    bytes = chart_.SvgPicture(titles.join(", "));
+    bytes = chart_.SvgPicture(chart_.PictureTitle());
   } else if (!QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
     emit StatusChanged(tr("%1 could not be written: no picture format is named .%2; use .png "
                           "or .svg")

@@ -51,12 +51,13 @@ void LiveFollower::Refresh() {
   lastRefresh_.start();
   const int type = browsedType_();
   const RecordStore& store = state_.Store(type);
-  const int next = FollowedRecord(browser_.value(), browser_.maximum(), store.StoredCount(),
+  const int stored = count_ ? count_(type) : store.StoredCount();
+  const int next = FollowedRecord(browser_.value(), browser_.maximum(), stored,
                                   store.Dropped() - dropped_[type - 1]);
   for (int t = 1; t <= kBeaconTypeCount; ++t) dropped_[t - 1] = state_.Store(t).Dropped();
   {
     const QSignalBlocker block(&browser_);
-    browser_.setMaximum(std::max(store.StoredCount(), 1));
+    browser_.setMaximum(std::max(stored, 1));
     browser_.setValue(next);
   }
   for (std::size_t i = 0; i < lines_.size(); ++i) {

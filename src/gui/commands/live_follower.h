@@ -33,6 +33,8 @@ class LiveFollower : public QObject {
 
   /// The beacon type whose store the browser steps through (the selected parameter's).
   void SetBrowsedType(std::function<int()> type) { browsedType_ = std::move(type); }
+  /// How many records of a type the browser steps through (one spacecraft's, or all stored).
+  void SetCountSource(std::function<int(int type)> count) { count_ = std::move(count); }
 
   /// A session begins on empty stores: the browser on 1 of 1, a summary line per type.
   void Start();
@@ -55,6 +57,7 @@ class LiveFollower : public QObject {
   QScrollBar& browser_;
   QListWidget& summary_;
   std::function<int()> browsedType_ = [] { return 1; };
+  std::function<int(int)> count_;
   QTimer timer_;
   QElapsedTimer lastRefresh_;
   std::array<std::int64_t, kBeaconTypeCount> dropped_{};  // per store, at the last refresh

@@ -107,15 +107,16 @@ QStringList ParameterPanel::ValueTexts() const {
   return texts;
 }
 
-QStringList ParameterPanel::TlmTexts(const DecoderState& state, int slot,
+QStringList ParameterPanel::TlmTexts(const RecordSelection& selection, int n,
                                      char decimalSeparator) const {
+  static const TelemetryRecord kEmpty{};
   QStringList texts = ValueTexts();
   for (int i = 0; i < kParameterCount; ++i) {
-    const RecordStore& store = state.Store(GroupOf(i));
-    if (slot <= store.StoredCount()) continue;
-    if (const TelemetryRecord* empty = store.Slot(slot)) {
-      texts[i] = QString::fromLatin1(FormatValue(i, empty->Values[i], decimalSeparator));
-    }
+    const int type = GroupOf(i);
+    const TelemetryRecord* record = selection.Record(type, n);
+    if (!record && selection.All()) record = selection.Store(type).Slot(n);  // its empty slot
+    if (!record && !selection.All()) record = &kEmpty;
+    if (record) texts[i] = QString::fromLatin1(FormatValue(i, record->Values[i], decimalSeparator));
   }
   return texts;
 }
@@ -131,13 +132,14 @@ void ParameterPanel::MarkSelection(int index) {
   group_->setExclusive(true);
 }
 
-void ParameterPanel::ShowValues(const DecoderState& state, int slot, char decimalSeparator) {
+void ParameterPanel::ShowValues(const RecordSelection& selection, int n, char decimalSeparator) {
   for (int i = 0; i < kParameterCount; ++i) {
-    const RecordStore& store = state.Store(GroupOf(i));
-    const TelemetryRecord* record = store.Slot(slot);
-    if (!record) continue;
+    const int type = GroupOf(i);
+    const TelemetryRecord* record = selection.Record(type, n);
     QLineEdit* box = valueBoxes_[i];
-    if (slot > store.StoredCount()) {  // no such record of this type: nothing to show
+    // All records: a slot beyond the store's capacity changes nothing.
+    if (!record && selection.All() && !selection.Store(type).Slot(n)) continue;
+    if (!record) {  // no such record of this type: nothing to show
       box->clear();
       box->setToolTip({});
       continue;
@@ -145,6 +147,24 @@ void ParameterPanel::ShowValues(const DecoderState& state, int slot, char decima
     box->setText(QString::fromLatin1(FormatValue(i, record->Values[i], decimalSeparator)));
     sentTexts_[i] = QString::fromLatin1(ValueText(i, record->Values[i], decimalSeparator));
     box->setCursorPosition(0);  // a text wider than the box shows its beginning
+    box->setToolTip(box->text());
+  }
+}
+
+void ParameterPanel::ShowBeacon(int type, const std::vector<std::optional<double>>& values,
+                                char decimalSeparator) {
+  const GroupRange g = GroupRangeOf(type);
+  for (int i = 0; i < kParameterCount; ++i) {
+    QLineEdit* box = valueBoxes_[i];
+    const std::size_t k = static_cast<std::size_t>(i - g.first);
+    if (GroupOf(i) != type || k >= values.size() || !values[k]) {
+      box->clear();
+      box->setToolTip({});
+      continue;
+    }
+    box->setText(QString::fromLatin1(FormatValue(i, *values[k], decimalSeparator)));
+    sentTexts_[i] = QString::fromLatin1(ValueText(i, *values[k], decimalSeparator));
+    box->setCursorPosition(0);
     box->setToolTip(box->text());
   }
 }

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <optional>
+#include <vector>
 
+#include "presentation/record_selection.h"
 #include "telemetry/decoder_state.h"
 
 class QButtonGroup;
@@ -35,17 +38,24 @@ class ParameterPanel : public QObject {
   void ClearValues();
   /// The texts of the 187 value boxes, in index order.
   QStringList ValueTexts() const;
-  /// The 187 texts of a TLM file of record `slot`: the value boxes' texts, and for a type
-  /// without that record the values of its empty slot, as kestrova-cli writes them.
-  QStringList TlmTexts(const DecoderState& state, int slot, char decimalSeparator) const;
+  /// The 187 texts of a TLM file of record `n` of `selection`: what ShowValues puts in the
+  /// value boxes for it, and for a type without that record the values of its empty slot, as
+  /// kestrova-cli writes them. Read from the stores, not the boxes, which may show a beacon
+  /// of the history instead.
+  QStringList TlmTexts(const RecordSelection& selection, int n, char decimalSeparator) const;
   /// The value box `index` shows, as the satellite sent it (ValueText: 18.9, 105.611626)
   /// rather than in the box's format; empty while the box is empty.
   QString SentText(int index) const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
-  /// Value box i shows Values(i) of slot `slot` of its group's store, in its format; empty
-  /// when that store holds fewer records. Slots beyond a store's capacity change nothing.
-  void ShowValues(const DecoderState& state, int slot, char decimalSeparator);
+  /// Value box i shows Values(i) of record `n` of its group as `selection` numbers them, in its
+  /// format; empty when there is no such record. With all records, slots beyond a store's
+  /// capacity change nothing.
+  void ShowValues(const RecordSelection& selection, int n, char decimalSeparator);
+  /// The value boxes of beacon type `type` show `values` (its parameters in index order,
+  /// nullopt for none), the others nothing: one beacon of the history.
+  void ShowBeacon(int type, const std::vector<std::optional<double>>& values,
+                  char decimalSeparator);
 
  signals:
   /// A selector was clicked.

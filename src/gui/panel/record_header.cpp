@@ -33,17 +33,18 @@ RecordHeader::RecordHeader(QWidget* client, QWidget* obcPage)
   spacecraft_->setStyleSheet("color: blue");
 }
 
-void RecordHeader::Show(const RecordStore& store, int n) {
-  const TelemetryRecord* record = store.Slot(n);
-  if (!record) return;  // no slot beyond the store's capacity
-  const auto records = store.Records();
-  if (records.empty()) {
+void RecordHeader::Show(const RecordSelection& selection, int type, int n) {
+  const RecordStore& store = selection.Store(type);
+  if (selection.All() && !store.Slot(n)) return;  // no slot beyond the store's capacity
+  const int count = selection.Count(type);
+  if (count == 0) {
     timeSpan_->clear();
   } else {
-    timeSpan_->setText("time span: " + FrameText(records.front().RxTimestamp) + " -> " +
-                       FrameText(records.back().RxTimestamp));
+    timeSpan_->setText("time span: " + FrameText(selection.Record(type, 1)->RxTimestamp) + " -> " +
+                       FrameText(selection.Record(type, count)->RxTimestamp));
   }
-  if (n > store.StoredCount()) {
+  const TelemetryRecord* record = selection.Record(type, n);
+  if (!record) {
     for (QLabel* label : {swVersion_, rxTime_, obcTime_, spacecraft_}) label->clear();
     return;
   }
@@ -51,6 +52,16 @@ void RecordHeader::Show(const RecordStore& store, int n) {
   rxTime_->setText("RX Timestamp: " + FrameText(record->RxTimestamp));
   obcTime_->setText("OBC Timestamp: " + QString::fromLocal8Bit(record->ObcTimestamp));
   spacecraft_->setText(QString::fromLatin1(SpacecraftName(record->SpacecraftId)));
+}
+
+void RecordHeader::ShowBeacon(const std::string& spacecraft, const QString& rxTime,
+                              const QString& obcTime, const std::optional<std::string>& swVersion,
+                              const QString& origin) {
+  timeSpan_->setText(origin);
+  spacecraft_->setText(QString::fromStdString(spacecraft));
+  rxTime_->setText("RX Timestamp: " + rxTime);
+  obcTime_->setText("OBC Timestamp: " + obcTime);
+  swVersion_->setText(swVersion ? QString::fromStdString(*swVersion) : QString());
 }
 
 }  // namespace kestrova
