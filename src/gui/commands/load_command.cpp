@@ -14,6 +14,7 @@
 #include "app/artwork.h"
 #include "archive/input_file.h"
 #include "commands/workspace.h"
+#include "history/history_feed.h"
 #include "panel/twips.h"
 #include "views/view_feed.h"
 
@@ -191,7 +192,10 @@ void LoadCommand::ReadChosenFiles() {
 
   // KISS files are decoded as they are read; the frames of every SatNOGS input, once each,
   // when the last file has been read.
-  InputLoad load(workspace_.state, &views_);
+  // With a history, each file is recorded as it is read; its lines one by one for an export.
+  RecordingSink sink(&views_);
+  InputLoad load(workspace_.state, &sink);
+  load.SetLineObserver(&sink);
   problems_.clear();
   const QStringList files = chosenFiles_;
   for (int i = 0; i < files.size() && !aborted_; ++i) {
@@ -203,9 +207,13 @@ void LoadCommand::ReadChosenFiles() {
     if (aborted_) break;
 
     dialogParent_->setCursor(Qt::BusyCursor);
+    if (history_) sink.Begin(*history_, QDir::toNativeSeparators(path), kHistoryFileBatch);
     const InputLoadResult read =
         load.Read(std::filesystem::path(QFile::encodeName(path).toStdString()), path.toStdString());
     ReportInput(path, read);
+    if (const std::optional<HistoryCounts> recorded = sink.End()) {
+      views_.AddNote(tr("%1: %2").arg(QDir::toNativeSeparators(path), RecordedText(*recorded)));
+    }
     views_.Flush(true);  // views out of sight get theirs at the end
     dialogParent_->unsetCursor();
     emit FileRead();
