@@ -355,7 +355,6 @@ void ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
                       static_cast<std::uint32_t>(bytes.size() + 1), hash});
   table_[slot] = static_cast<std::uint32_t>(entries_.size());
   ++file.counts.frames;
-  frameBytes_ += bytes.size();
   if (entries_.size() * 2 > table_.size()) GrowTable();
 }
 

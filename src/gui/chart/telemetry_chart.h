@@ -120,7 +120,6 @@ class TelemetryChart : public QChartView {
 
   const Settings& settings() const { return settings_; }
   const std::vector<Row>& Rows() const { return rows_; }
-  const std::vector<PlotSeries>& Plotted() const { return plotted_; }
   /// The parameters drawn, in series order.
   std::vector<int> Parameters() const;
   /// Records left out of the last drawing because their time could not be read.
