@@ -26,6 +26,7 @@
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
 #include "telemetry/parameter_catalogue.h"
+#include "telemetry/value_text.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
 #include "version.h"

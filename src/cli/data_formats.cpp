@@ -7,7 +7,8 @@
 #include "export/plain_csv.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 #include "text/text_encoding.h"
 
 namespace kestrova {
@@ -29,12 +30,6 @@ void AppendCsvNumber(std::string& out, int index, double value) {
 // Types 2-5 count the on-board time in milliseconds, type 1 in whole seconds.
 std::string ObcTimeUtc(int type, const TelemetryRecord& r) {
   return IsoUtcText(r.ObcTimeMs, type != 1);
-}
-
-// The receive time as ISO 8601 UTC, or empty when the text the file gave is no date.
-std::string RxTimeUtc(const TelemetryRecord& r) {
-  const auto rx = ParseDateTimeText(r.RxTimestamp);
-  return rx ? IsoUtcText(*rx * 1000, false) : std::string();
 }
 
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
@@ -96,7 +91,7 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
   }
   out += ",\"rx_time\":";
   AppendJsonString(out, Cp1252ToUtf8(r.RxTimestamp));
-  if (const std::string rx = RxTimeUtc(r); !rx.empty()) {
+  if (const std::string rx = RxTimeUtcText(r.RxTimestamp); !rx.empty()) {
     out += ",\"rx_time_utc\":";
     AppendJsonString(out, rx);
   }
@@ -137,7 +132,7 @@ std::string PlainCsvHeader(int type) {
 void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
   AppendCsvField(out, Cp1252ToUtf8(r.RxTimestamp));
   out += ',';
-  out += RxTimeUtc(r);
+  out += RxTimeUtcText(r.RxTimestamp);
   out += ',';
   out += ObcTimeUtc(type, r);
   out += ',';

@@ -10,7 +10,7 @@
 
 #include "export/plain_csv.h"
 #include "presentation/time_axis.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
 
 namespace kestrova {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 

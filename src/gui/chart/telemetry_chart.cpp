@@ -20,7 +20,7 @@
 #include "presentation/chart_rules.h"
 #include "presentation/time_axis.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 #include "views/frame_text.h"
 
 namespace kestrova {
