@@ -196,8 +196,7 @@ std::string ChangeJson(const LimitChange& c) {
     AppendJsonString(out, rx);
   }
   out += ",\"obc_time_utc\":";
-  // Types 2-5 count the on-board time in milliseconds, type 1 in whole seconds.
-  const std::string obc = IsoUtcText(c.obcTimeMs, c.type != 1);
+  const std::string obc = ObcTimeUtcText(c.type, c.obcTimeMs);
   if (obc.empty()) {
     out += "null";
   } else {

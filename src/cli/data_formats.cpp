@@ -27,11 +27,6 @@ void AppendCsvNumber(std::string& out, int index, double value) {
   }
 }
 
-// Types 2-5 count the on-board time in milliseconds, type 1 in whole seconds.
-std::string ObcTimeUtc(int type, const TelemetryRecord& r) {
-  return IsoUtcText(r.ObcTimeMs, type != 1);
-}
-
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 std::string ScaleText(FieldScale s) { return s == FieldScale::kTenth ? "0.1" : "1"; }
@@ -98,8 +93,8 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
   out += ",\"obc_time\":";
   AppendJsonString(out, r.ObcTimestamp);
   out += ",\"obc_time_utc\":";
-  AppendJsonString(out, ObcTimeUtc(type, r));
-  if (type == 1) {
+  AppendJsonString(out, ObcTimeUtcText(type, r.ObcTimeMs));
+  if (HasSwVersion(type)) {
     out += ",\"sw_version\":";
     AppendJsonString(out, Cp1252ToUtf8(UpToNul(r.SwVersion)));
   }
@@ -134,7 +129,7 @@ void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
   out += ',';
   out += RxTimeUtcText(r.RxTimestamp);
   out += ',';
-  out += ObcTimeUtc(type, r);
+  out += ObcTimeUtcText(type, r.ObcTimeMs);
   out += ',';
   const std::string_view name = SpacecraftName(r.SpacecraftId);
   out += name.empty() ? std::to_string(r.SpacecraftId) : std::string(name);
