@@ -237,17 +237,6 @@ std::string InputName(const std::string& file) {
   return file == kStandardInput ? std::string("standard input") : file;
 }
 
-// The bad lines of a SatNOGS file: the first ones by number, then how many more.
-void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::ostream& err) {
-  for (const std::uint64_t line : a.rejectedLines) {
-    err << "kestrova-cli: " << file << ": line " << line << " skipped: not TIMESTAMP|HEX\n";
-  }
-  if (a.rejected > a.rejectedLines.size()) {
-    err << "kestrova-cli: " << file << ": " << a.rejected - a.rejectedLines.size()
-        << " more lines skipped\n";
-  }
-}
-
 void AddCounts(ReadCounts& sum, const ReadCounts& c) {
   sum.frames += c.frames;
   sum.receiveTimeFrames += c.receiveTimeFrames;
@@ -286,7 +275,11 @@ ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, B
     }
     if (!r.note.empty()) err << "kestrova-cli: " << name << ": " << r.note << '\n';
     AddCounts(outcome.total, r.counts);
-    if (r.archive) ReportRejectedLines(name, *r.archive, err);
+    if (r.archive) {
+      for (const std::string& note : RejectedLineNotes(r.kind, *r.archive)) {
+        err << "kestrova-cli: " << name << ": " << note << '\n';
+      }
+    }
   }
   if (const std::optional<ArchiveReplay> replay = load.Finish()) {
     AddCounts(outcome.total, replay->counts);

@@ -177,12 +177,8 @@ void LoadCommand::ReportInput(const QString& path, const InputLoadResult& read) 
                      .arg(a.frames)
                      .arg(a.duplicates)
                      .arg(a.rejected));
-  for (const std::uint64_t line : a.rejectedLines) {
-    views_.AddNote(tr("%1: line %2 skipped: not TIMESTAMP|HEX").arg(name).arg(line));
-  }
-  if (a.rejected > a.rejectedLines.size()) {
-    views_.AddNote(
-        tr("%1: %2 more lines skipped").arg(name).arg(a.rejected - a.rejectedLines.size()));
+  for (const std::string& note : RejectedLineNotes(read.kind, a)) {
+    views_.AddNote(tr("%1: %2").arg(name, QString::fromStdString(note)));
   }
 }
 
