@@ -15,6 +15,7 @@
 #include "archive/input_file.h"
 #include "commands/workspace.h"
 #include "panel/twips.h"
+#include "presentation/summary_text.h"
 #include "views/view_feed.h"
 
 namespace kestrova {
@@ -223,10 +224,7 @@ void LoadCommand::ReadChosenFiles() {
 
   views_.Flush(false);
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
-    const RecordStore& store = workspace_.state.Store(type);
-    QString line = QStringLiteral("type %1: %2").arg(type).arg(store.Count());
-    if (store.Dropped() > 0) line += QStringLiteral(" (%1 kept)").arg(store.StoredCount());
-    emit SummaryLine(line);
+    emit SummaryLine(QString::fromStdString(StoreSummaryLine(type, workspace_.state.Store(type))));
   }
   progress.close();
   loading_ = false;
