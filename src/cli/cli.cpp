@@ -41,7 +41,7 @@ constexpr int kExitUsage = 2;
 
 struct Options {
   std::string command;
-  int type = 3;
+  int type = kCsvTableType;
   int record = 1;
   bool plain = false;  // csv: RFC 4180 for data tools
   ListingForm listing = ListingForm::kTable;
@@ -587,6 +587,8 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 std::string CliHelpText() {
+  const std::string types =
+      "1-" + std::to_string(kBeaconTypeCount) + ", default " + std::to_string(kCsvTableType);
   return "Usage: kestrova-cli COMMAND [OPTIONS] FILE...\n"
          "Decodes the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files and\n"
          "SatNOGS DB exports (frames CSV, saved API JSON), read in the order given; a FILE\n"
@@ -601,7 +603,9 @@ std::string CliHelpText() {
          "                                  for exports lines, frames (per station, when the\n"
          "                                  lines name one), duplicates, rejects\n"
          "  csv [--type N] [--plain] [-o OUT] FILE...\n"
-         "                                  table of every beacon of type N (1-5, default 3):\n"
+         "                                  table of every beacon of type N (" +
+         types +
+         "):\n"
          "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
          "                                  with --plain RFC 4180 CSV for data tools (UTF-8,\n"
          "                                  \",\", \".\"): rx_time (the receive time as the file\n"
