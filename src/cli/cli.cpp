@@ -19,6 +19,7 @@
 #include "archive/kiss_copy_sink.h"
 #include "check_command.h"
 #include "data_formats.h"
+#include "export/plain_csv.h"
 #include "export/table_text.h"
 #include "export/whole_file.h"
 #include "kiss/kiss_reader.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "export/plain_csv.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
 #include "telemetry/value_text.h"
@@ -14,18 +13,6 @@
 namespace kestrova {
 
 namespace {
-
-// Parameter `index`'s value as the satellite sent it, NaN and infinities as data tools
-// read them.
-void AppendCsvNumber(std::string& out, int index, double value) {
-  if (std::isnan(value)) {
-    out += "nan";
-  } else if (std::isinf(value)) {
-    out += value > 0 ? "inf" : "-inf";
-  } else {
-    AppendValueText(out, index, value);
-  }
-}
 
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
@@ -111,34 +98,6 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
     }
   }
   out += "}}";
-}
-
-std::string PlainCsvHeader(int type) {
-  std::string line = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
-  const GroupRange g = GroupRangeOf(type);
-  for (int i = g.first; i <= g.last; ++i) {
-    line += ',';
-    line += Parameter(i).key;
-  }
-  line += "\r\n";
-  return line;
-}
-
-void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
-  AppendCsvField(out, Cp1252ToUtf8(r.RxTimestamp));
-  out += ',';
-  out += RxTimeUtcText(r.RxTimestamp);
-  out += ',';
-  out += ObcTimeUtcText(type, r.ObcTimeMs);
-  out += ',';
-  const std::string_view name = SpacecraftName(r.SpacecraftId);
-  out += name.empty() ? std::to_string(r.SpacecraftId) : std::string(name);
-  const GroupRange g = GroupRangeOf(type);
-  for (int i = g.first; i <= g.last; ++i) {
-    out += ',';
-    AppendCsvNumber(out, i, r.Values[i]);
-  }
-  out += "\r\n";
 }
 
 std::string ParameterListing(ListingForm form) {
