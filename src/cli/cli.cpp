@@ -16,13 +16,13 @@
 #include <string_view>
 
 #include "archive/input_file.h"
-#include "archive/kiss_copy_sink.h"
 #include "check_command.h"
 #include "data_formats.h"
 #include "export/plain_csv.h"
 #include "export/table_text.h"
 #include "export/whole_file.h"
 #include "kiss/kiss_reader.h"
+#include "kiss/kiss_recorder.h"
 #include "live_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
@@ -566,7 +566,7 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
     return kExitFileError;
   }
   DecoderState state;
-  KissCopySink sink(output.stream());
+  KissRecorder sink(output.stream());
   const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err, {}, [&] {
                          sink.Flush();
                          output.stream().flush();

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "archive/input_file.h"
-#include "archive/kiss_copy_sink.h"
 #include "export/table_text.h"
+#include "kiss/kiss_recorder.h"
 #include "kiss/kiss_writer.h"
 #include "test_support.h"
 
@@ -843,7 +843,7 @@ TEST_F(InputFiles, KissCopyOfAnExport) {
       "2021-03-01 12:00:00|00c0db01\n";
   DecoderState state;
   std::ostringstream out;
-  KissCopySink copy(out);
+  KissRecorder copy(out);
   const InputLoadResult r = LoadInputFile(Write("pass.csv", text), state, &copy);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_TRUE(copy.Flush());
@@ -877,7 +877,7 @@ TEST_F(InputFiles, KissCopyOfKissFrameByFrame) {
   DecoderState state;
   std::ostringstream out;
   {
-    KissCopySink copy(out);
+    KissRecorder copy(out);
     const InputLoadResult r = LoadInputFile(
         Write("in.kss", {reinterpret_cast<const char*>(image.data()), image.size()}), state, &copy);
     ASSERT_TRUE(r.ok);
