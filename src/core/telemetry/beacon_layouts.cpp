@@ -366,7 +366,8 @@ void DecodeFields(const FrameBuffer& b, TelemetryRecord& record) {
   DecodeRows<Type, VersionLength>(b, record, std::make_index_sequence<type.layout.size()>());
 }
 
-void SetObcDayAndMilliseconds(const FrameBuffer& b, std::string& out) {
+[[gnu::always_inline]] inline void SetObcDayAndMilliseconds(const FrameBuffer& b,
+                                                            std::string& out) {
   char text[24];
   char* p = std::to_chars(text, text + 8, (b[kObcDayOffset] << 8) | b[kObcDayOffset + 1]).ptr;
   *p++ = '.';
@@ -375,9 +376,10 @@ void SetObcDayAndMilliseconds(const FrameBuffer& b, std::string& out) {
 }
 
 // The on-board time as the header of a beacon with this clock gives it: the record's text
-// and its milliseconds since 1970.
+// and its milliseconds since 1970. Inlined into each type's decoder, as its other header
+// fields are: a call for each beacon would cost more than the copies.
 template <ObcClock Clock>
-void DecodeObcTime(const FrameBuffer& b, TelemetryRecord& record) {
+[[gnu::always_inline]] inline void DecodeObcTime(const FrameBuffer& b, TelemetryRecord& record) {
   if constexpr (Clock == ObcClock::kUnixSeconds) {
     const std::uint32_t clock = BigEndianBits32(b, kObcClockOffset);
     record.ObcTimeMs = std::int64_t{clock} * 1000;
