@@ -251,7 +251,8 @@ inline constexpr const std::array<ParameterInfo, kParameterCount>& kParameterCat
 /// The catalogue row of `index` (0..186).
 constexpr const ParameterInfo& Parameter(int index) { return kParameterCatalogue[index]; }
 
-/// The beacon type (1..5) whose layout fills parameter `index`, or 0 outside 0..186.
+/// The beacon type (1..kBeaconTypeCount) whose layout fills parameter `index`, or 0
+/// outside 0..186.
 constexpr int GroupOf(int index) {
   return index >= 0 && index < kParameterCount ? kParameterCatalogue[index].type : 0;
 }
@@ -276,7 +277,7 @@ constexpr std::array<GroupRange, kBeaconTypeCount> GroupRanges() {
 inline constexpr std::array<GroupRange, kBeaconTypeCount> kGroupRanges = GroupRanges();
 }  // namespace catalogue_rows
 
-/// The range of beacon type `type` (1..5).
+/// The range of beacon type `type` (1..kBeaconTypeCount).
 constexpr GroupRange GroupRangeOf(int type) { return catalogue_rows::kGroupRanges[type - 1]; }
 
 /// The index of the parameter with `key`, at compile time; naming a key that does not exist
