@@ -16,6 +16,7 @@
 #include "commands/workspace.h"
 #include "history/history_feed.h"
 #include "panel/twips.h"
+#include "presentation/summary_text.h"
 #include "views/view_feed.h"
 
 namespace kestrova {
@@ -174,12 +175,8 @@ void LoadCommand::ReportInput(const QString& path, const InputLoadResult& read) 
                      .arg(a.frames)
                      .arg(a.duplicates)
                      .arg(a.rejected));
-  for (const std::uint64_t line : a.rejectedLines) {
-    views_.AddNote(tr("%1: line %2 skipped: not TIMESTAMP|HEX").arg(name).arg(line));
-  }
-  if (a.rejected > a.rejectedLines.size()) {
-    views_.AddNote(
-        tr("%1: %2 more lines skipped").arg(name).arg(a.rejected - a.rejectedLines.size()));
+  for (const std::string& note : RejectedLineNotes(read.kind, a)) {
+    views_.AddNote(tr("%1: %2").arg(name, QString::fromStdString(note)));
   }
 }
 
@@ -232,10 +229,7 @@ void LoadCommand::ReadChosenFiles() {
 
   views_.Flush(false);
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
-    const RecordStore& store = workspace_.state.Store(type);
-    QString line = QStringLiteral("type %1: %2").arg(type).arg(store.Count());
-    if (store.Dropped() > 0) line += QStringLiteral(" (%1 kept)").arg(store.StoredCount());
-    emit SummaryLine(line);
+    emit SummaryLine(QString::fromStdString(StoreSummaryLine(type, workspace_.state.Store(type))));
   }
   progress.close();
   loading_ = false;
