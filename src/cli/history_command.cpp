@@ -21,7 +21,7 @@
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 

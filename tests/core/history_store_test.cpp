@@ -18,7 +18,7 @@
 #include "kiss/kiss_writer.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 namespace {

@@ -6,15 +6,17 @@
 
 #include "export/json_text.h"
 #include "history/history_store.h"
+#include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 
 namespace {
 
-// Numbers as kestrova-cli csv --plain and json write them.
-void AppendCsvValue(std::string& out, int index, const std::optional<double>& v) {
+// Numbers as the history's export has always written them.
+void AppendExportValue(std::string& out, int index, const std::optional<double>& v) {
   if (!v) return;
   if (std::isnan(*v)) {
     out += "nan";
@@ -39,7 +41,7 @@ std::string UtcText(const std::optional<std::int64_t>& ms) {
 }
 
 std::string ObcTimeText(int type, const std::optional<std::int64_t>& ms) {
-  return ms ? IsoUtcText(*ms, type != 1) : std::string();
+  return ms ? ObcTimeUtcText(type, *ms) : std::string();
 }
 
 void AppendCsvLine(std::string& out, const HistoryBeacon& b, const std::vector<int>& columns) {
@@ -52,7 +54,7 @@ void AppendCsvLine(std::string& out, const HistoryBeacon& b, const std::vector<i
   out += b.spacecraft;
   for (std::size_t k = 0; k < b.values.size() && k < columns.size(); ++k) {
     out += ',';
-    AppendCsvValue(out, columns[k], b.values[k]);
+    AppendExportValue(out, columns[k], b.values[k]);
   }
   out += "\r\n";
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 

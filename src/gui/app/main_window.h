@@ -32,6 +32,7 @@ namespace kestrova {
 
 class AboutWindow;
 class ChartCommands;
+class HistoryFeed;
 class ChartController;
 class ChartArea;
 class LiveCommand;
@@ -84,6 +85,13 @@ class MainWindow : public QMainWindow, private ExportSource {
   /// Takes size, place and panels from that file; false when it holds none.
   bool RestoreWindowState();
   void SaveWindowState();
+  /// Opens the history at `path` (made when missing) that loads and live sessions are
+  /// recorded into while `record` is on; the File menu's switch changes that later.
+  void OpenHistory(const QString& path, bool record);
+  HistoryFeed* History() const { return history_; }
+  /// What the window keeps in window.ini.
+  const WindowSettings& Settings() const { return settings_; }
+
   /// Fits the window to the screen it opens on, at most at its layout's size, centred.
   void FitToScreen();
 
@@ -154,6 +162,8 @@ class MainWindow : public QMainWindow, private ExportSource {
   ChartController* charts_ = nullptr;
   LiveCommand* live_ = nullptr;
   LiveFollower* follower_ = nullptr;
+  HistoryFeed* history_ = nullptr;
+  QAction* recordHistoryAction_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QLabel* liveIndicator_ = nullptr;  // in the status bar, from the first session on

@@ -23,7 +23,8 @@
 #include "export/plain_csv.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 

@@ -13,7 +13,9 @@
 #include "chart/chart_internal.h"
 #include "chart/telemetry_chart.h"
 #include "presentation/time_axis.h"
-#include "text/number_text.h"
+#include "telemetry/beacon_layouts.h"
+#include "text/date_time.h"
+#include "text/text_encoding.h"
 #include "views/frame_text.h"
 
 namespace kestrova {
@@ -54,9 +56,8 @@ struct PlacedTime {
 std::optional<PlacedTime> PlaceInTime(const TelemetryRecord& rec, int type, TimeAxis axis) {
   PlacedTime t;
   if (axis == TimeAxis::kOnboardTime) {
-    // Type 1 counts whole seconds on board, the others milliseconds.
     t.ms = static_cast<double>(rec.ObcTimeMs);
-    t.csv = IsoUtcText(rec.ObcTimeMs, type != 1);
+    t.csv = ObcTimeUtcText(type, rec.ObcTimeMs);
     t.text = QString::fromStdString(t.csv);
     t.text.replace('T', ' ').remove('Z');
     return t;

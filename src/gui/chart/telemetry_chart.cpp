@@ -19,7 +19,9 @@
 #include "chart/chart_trace_item.h"
 #include "presentation/chart_rules.h"
 #include "presentation/time_axis.h"
+#include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
+#include "text/date_time.h"
 #include "views/frame_text.h"
 
 namespace kestrova {

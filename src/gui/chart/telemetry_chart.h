@@ -172,7 +172,6 @@ class TelemetryChart : public QChartView {
 
   const Settings& settings() const { return settings_; }
   const std::vector<Row>& Rows() const { return rows_; }
-  const std::vector<PlotSeries>& Plotted() const { return plotted_; }
   /// The parameters drawn, in series order.
   std::vector<int> Parameters() const { return indexes_; }
   /// The spacecraft whose beacons the chart shows, in the order of its series.
