@@ -10,6 +10,7 @@
 #include "stream/tcp_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
+#include "telemetry/value_text.h"
 #include "text/date_time.h"
 #include "telemetry/value_text.h"
 #include "text/number_text.h"

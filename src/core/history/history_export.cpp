@@ -5,6 +5,7 @@
 #include <set>
 
 #include "export/json_text.h"
+#include "export/plain_csv.h"
 #include "history/history_store.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
@@ -15,16 +16,10 @@ namespace kestrova {
 
 namespace {
 
-// Numbers as the history's export has always written them.
+// Values as the plain CSV writes them (an empty field for NaN and infinities); a field a
+// beacon does not reach is empty too.
 void AppendExportValue(std::string& out, int index, const std::optional<double>& v) {
-  if (!v) return;
-  if (std::isnan(*v)) {
-    out += "nan";
-  } else if (std::isinf(*v)) {
-    out += *v > 0 ? "inf" : "-inf";
-  } else {
-    AppendValueText(out, index, *v);
-  }
+  if (v) AppendCsvValue(out, index, *v);
 }
 
 // "YYYY-MM-DD HH:MM:SS", as a KISS file's receive-time frame gives it.
