@@ -43,6 +43,7 @@ void MainWindow::BuildLiveCommand() {
   connect(live_, &LiveCommand::Ended, this, [this] {
     follower_->Refresh();
     charts_->DrawPending();
+    NoteInputScope();
   });
 }
 
@@ -50,6 +51,9 @@ void MainWindow::BuildLiveCommand() {
 // shown goes on with the session's beacons.
 void MainWindow::OnLiveStarting() {
   ResetPanel();
+  // The History view follows the session's pass.
+  pendingScope_ = InputScope{};
+  ApplyPendingScope();
   follower_->Start();
   if (!charts_->Shown()) SelectFirstShown();
 }

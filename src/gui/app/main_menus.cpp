@@ -92,6 +92,10 @@ void MainWindow::BuildOtherMenus() {
   showValues->setText(tr("&Values"));
   showValues->setObjectName("ViewValues");
   view->addAction(showValues);
+  QAction* showHistory = view->addAction(tr("&History"));
+  showHistory->setObjectName("ViewHistory");
+  showHistory->setShortcut(QKeySequence(tr("Ctrl+H")));
+  connect(showHistory, &QAction::triggered, this, &MainWindow::ShowHistory);
 
   QAction* info = menuBar()->addAction("&Info");
   info->setObjectName("MnuInfo");

@@ -31,6 +31,7 @@
 #include "commands/live_command.h"
 #include "commands/load_command.h"
 #include "history/history_feed.h"
+#include "history/history_window.h"
 #include "panel/parameter_panel.h"
 #include "panel/record_header.h"
 #include "panel/values_table.h"
@@ -109,6 +110,7 @@ void MainWindow::BuildTabs(QWidget* client) {
   }
   panel_ = new ParameterPanel(pages[0], pages[1], pages[2], client);
   connect(panel_, &ParameterPanel::Clicked, this, &MainWindow::SelectParameter);
+  connect(panel_, &ParameterPanel::Clicked, this, &MainWindow::FollowInHistory);
   header_ = std::make_unique<RecordHeader>(client, pages[0]);
 
   QPlainTextEdit* payloadHex = MakeView(pages[3], "Text3");
@@ -168,6 +170,8 @@ void MainWindow::BuildCommands() {
   connect(loader_, &LoadCommand::Finished, this, [this] {
     settings_.AddRecentFiles(loader_->ChosenFiles());
     FillRecentMenu();
+    NoteInputScope();
+    OfferHistory();
   });
 
   history_ = new HistoryFeed(this);
@@ -200,6 +204,7 @@ void MainWindow::BuildValuesDock() {
   connect(values_, &ValuesTable::ParameterChosen, this, [this](int index) {
     panel_->Selector(index)->setChecked(true);
     SelectParameter(index);
+    FollowInHistory(index);
   });
   // The dock widens the window; it must not push it past its screen's edge.
   connect(valuesDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
@@ -222,7 +227,14 @@ void MainWindow::SelectFirstShown() {
   SelectParameter(kFirstShownParameter);
 }
 
-void MainWindow::SetStatus(const QString& text) { statusLine_->setText(text); }
+void MainWindow::SetStatus(const QString& text) {
+  if (historyOffer_) {
+    statusLine_->removeAction(historyOffer_);
+    delete historyOffer_;
+    historyOffer_ = nullptr;
+  }
+  statusLine_->setText(text);
+}
 
 QStringList MainWindow::PanelValueTexts() const {
   return panel_->TlmTexts(Selection(), recordBrowser_->value(), workspace_.decimalSeparator);
@@ -375,6 +387,7 @@ void MainWindow::SaveWindowState() { settings_.Save(*this); }
 void MainWindow::OpenHistory(const QString& path, bool record) {
   history_->SetRecordingWanted(record);
   history_->Open(path);
+  if (historyView_) historyView_->SetHistoryPath(history_->Path());
   recordHistoryAction_->setChecked(history_->Recording());
   recordHistoryAction_->setEnabled(history_->Store() && history_->Store()->Writable());
 }

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/client_layout.h"
 #include "app/startup_settings.h"
@@ -15,6 +18,7 @@
 #include "chart/telemetry_chart.h"
 #include "commands/export_commands.h"
 #include "commands/workspace.h"
+#include "history/history_range.h"
 #include "panel/key_state.h"
 #include "presentation/record_selection.h"
 
@@ -33,6 +37,9 @@ namespace kestrova {
 class AboutWindow;
 class ChartCommands;
 class HistoryFeed;
+class HistoryWindow;
+struct HistoryBeacon;
+struct HistoryReception;
 class ChartController;
 class ChartArea;
 class LiveCommand;
@@ -89,6 +96,11 @@ class MainWindow : public QMainWindow, private ExportSource {
   /// recorded into while `record` is on; the File menu's switch changes that later.
   void OpenHistory(const QString& path, bool record);
   HistoryFeed* History() const { return history_; }
+  /// View > History: opens the History view (on the spacecraft and span of the last load or
+  /// session), or brings it to the front.
+  void ShowHistory();
+  /// The History view, once opened.
+  HistoryWindow* HistoryView() const { return historyView_; }
   /// What the window keeps in window.ini.
   const WindowSettings& Settings() const { return settings_; }
 
@@ -124,6 +136,12 @@ class MainWindow : public QMainWindow, private ExportSource {
   void OnBrowserMoved(int position);
   void OnSpacecraftChosen();
   void OnChartPointChosen(int row);
+  void FollowInHistory(int index);
+  void NoteInputScope();
+  void ApplyPendingScope();
+  void OfferHistory();
+  void ShowHistoryBeacon(const HistoryBeacon& beacon,
+                         const std::vector<HistoryReception>& receptions);
   void UpdateCounter();
   int HeaderType() const;
   void KeepOnScreen();
@@ -167,6 +185,14 @@ class MainWindow : public QMainWindow, private ExportSource {
   QMenu* recentMenu_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QLabel* liveIndicator_ = nullptr;  // in the status bar, from the first session on
+  // The History view, and where it opens: the spacecraft and span of the last load or session.
+  struct InputScope {
+    std::string spacecraft;
+    std::optional<HistoryRange> span;
+  };
+  HistoryWindow* historyView_ = nullptr;
+  std::optional<InputScope> pendingScope_;
+  QAction* historyOffer_ = nullptr;  // on the status line after a load that dropped beacons
   QPointer<AboutWindow> about_;
 };
 

@@ -110,7 +110,7 @@ void ChartCommands::ExportChartData() {
                           tr("CSV table (*.csv)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".csv";
-  const std::string csv = chart_.VisibleDataCsv();
+  const std::string csv = data_ ? data_() : chart_.VisibleDataCsv();
   Report(WriteFileAtomically(QDir::toNativeSeparators(path),
                              QByteArray(csv.data(), static_cast<qsizetype>(csv.size()))));
 }

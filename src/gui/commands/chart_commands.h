@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -32,6 +33,9 @@ class ChartCommands : public QObject {
 
   /// Replaces the save dialog (for tests).
   void SetFileChooser(SaveFileChooser chooser) { chooser_ = std::move(chooser); }
+  /// What Export Chart Data writes, in place of the chart's points (the History view writes
+  /// every beacon of its view, not the points its reduction keeps).
+  void SetDataSource(std::function<std::string()> data) { data_ = std::move(data); }
 
   /// The chart as a picture of its size on screen: SVG for a name ending in .svg, else a
   /// raster format by the extension, PNG for a name without one.
@@ -52,6 +56,7 @@ class ChartCommands : public QObject {
   TelemetryChart& chart_;
   QWidget* dialogParent_;
   SaveFileChooser chooser_ = ChooseSaveFile;
+  std::function<std::string()> data_;
 };
 
 }  // namespace kestrova

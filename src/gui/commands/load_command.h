@@ -74,6 +74,8 @@ class LoadCommand : public QObject {
   /// The sorted list of the files of the last confirmed choice.
   const QStringList& ChosenFiles() const { return chosenFiles_; }
   bool Loading() const { return loading_; }
+  /// What went wrong in the load running or run last (files named with their reason).
+  const QStringList& Problems() const { return problems_; }
   /// Stops a running load after the file being read.
   void Abort() { aborted_ = true; }
 
