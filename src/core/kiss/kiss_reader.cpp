@@ -102,6 +102,7 @@ KissReader::KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget targe
       target_(target),
       wantsLog_(sink && sink->WantsLogLines()),
       wantsFrames_(sink && sink->WantsFrames()),
+      wantsBeyondStores_(sink && sink->WantsBeaconsBeyondStores()),
       options_(std::move(options)),
       stamping_(static_cast<bool>(options_.arrivalClock)),
       skipping_(options_.skipLeadingRun) {
@@ -249,6 +250,10 @@ void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::
         record = &scratch_[type - 1];
       }
       if (sink_) sink_->OnBeacon(type, record, counts_.frames);
+      if (!record && wantsBeyondStores_) {
+        DecodeBeacon(type, buffer, frameLength, state_.CurrentRxTimestamp, scratch_[type - 1]);
+        sink_->OnBeaconBeyondStore(type, scratch_[type - 1]);
+      }
     }
   }
 
