@@ -247,7 +247,8 @@ TEST_F(HistoryCli, UnusableFilesAreErrors) {
        },
        {"import"},
        "cannot record: it was written by a newer Kestrova (history schema 9; this Kestrova "
-       "writes schema 1)"},
+       "writes schema " +
+           std::to_string(kHistorySchemaVersion) + ")"},
       {"nothing there", [](const std::string&) {}, {"stats"}, "does not exist"},
   };
   for (const Case& c : cases) {
