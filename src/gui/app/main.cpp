@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "commands/load_command.h"
+#include "history/history_store.h"
 #include "version.h"
 
 namespace {
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
       QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
           .filePath("window.ini"));
   if (!window.RestoreWindowState()) window.FitToScreen();
+  // Acknowledged alarms are kept in the history file, found as kestrova-cli finds it.
+  const QString history = qEnvironmentVariable("KESTROVA_HISTORY");
+  window.SetAlarmAckFile(history.isEmpty()
+                             ? QString::fromStdString(kestrova::DefaultHistoryPath().string())
+                             : history);
+  window.OpenStartupLimits();
   window.show();
   if (!files.isEmpty()) {
     QTimer::singleShot(0, &window, [&window, files] { window.Loader()->LoadPaths(files); });

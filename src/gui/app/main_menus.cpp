@@ -38,6 +38,8 @@ void MainWindow::BuildFileMenu() {
   disconnectAction_->setEnabled(false);
   connect(disconnectAction_, &QAction::triggered, live_, &LiveCommand::Disconnect);
   file->addSeparator();
+  AddLimitsActions(file);
+  file->addSeparator();
   QAction* saveChart = file->addAction(tr("Save Chart &As…"));
   saveChart->setObjectName("SaveChartAs");
   connect(saveChart, &QAction::triggered, chartCommands_, &ChartCommands::SaveChartAs);
@@ -82,6 +84,7 @@ void MainWindow::BuildOtherMenus() {
   showValues->setText(tr("&Values"));
   showValues->setObjectName("ViewValues");
   view->addAction(showValues);
+  AddAlarmsAction(view);
 
   QAction* info = menuBar()->addAction("&Info");
   info->setObjectName("MnuInfo");

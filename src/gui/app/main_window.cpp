@@ -30,6 +30,7 @@
 #include "commands/chart_commands.h"
 #include "commands/live_command.h"
 #include "commands/load_command.h"
+#include "limits/limits_controller.h"
 #include "panel/parameter_panel.h"
 #include "panel/record_header.h"
 #include "panel/values_table.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   BuildStatusRow(client);
   BuildCommands();
   BuildValuesDock();
+  BuildLimits();
   BuildFileMenu();
   BuildOtherMenus();
   layout_.Attach(client);
@@ -296,6 +298,7 @@ void MainWindow::UpdateCounter() {
 
 void MainWindow::ShowRecord(int n) {
   panel_->ShowValues(workspace_.state, n, workspace_.decimalSeparator);
+  ShowLimitMarks(n);
   values_->Refresh();
   header_->Show(workspace_.state.Store(HeaderType()), n);
 }
@@ -318,6 +321,7 @@ void MainWindow::DrawTriadChart(int first, int second, int third) {
 void MainWindow::SetWindowStateFile(const QString& path) {
   settings_.SetFile(path);
   live_->SetSettingsFile(path);
+  limits_->SetSettingsFile(path);
   FillRecentMenu();
 }
 
