@@ -106,13 +106,17 @@ TEST(LimitMonitor, AnAlarmLastsFromItsChangeOutOfGreenToItsChangeBack) {
     const Alarm* a = monitor.FindAlarm(kLume, kBattery);
     alarmState.push_back(a ? std::optional(a->state) : std::nullopt);
     if (n == 5) {
-      // Back in the yellow band but not yet for two samples: red still, its last sample
-      // outside a band the latest.
+      // Back inside the red band but not yet for two samples: red still, with the red limit
+      // it crossed; its last sample outside a band the latest.
       ASSERT_TRUE(a);
       EXPECT_EQ(a->firstMs, At(2));
       EXPECT_EQ(a->lastMs, At(5));
       EXPECT_EQ(a->count, 4u);  // 8350, 8500, 8500, 8350 from the change on
       EXPECT_EQ(a->value, 8350);
+      EXPECT_EQ(a->crossed, (CrossedLimit{LimitState::kRed, true, 8400}));
+    }
+    if (n == 6) {  // yellow again: the yellow limit on the same side
+      ASSERT_TRUE(a);
       EXPECT_EQ(a->crossed, (CrossedLimit{LimitState::kYellow, true, 8300}));
     }
   }

@@ -7,6 +7,20 @@
 
 namespace kestrova {
 
+namespace {
+
+// The limit of the band of `state` (yellow or red) that `value` lies beyond, if it does.
+std::optional<CrossedLimit> BeyondBand(const ParameterLimits& limits, LimitState state,
+                                       double value) {
+  const std::optional<LimitBand>& band = state == LimitState::kRed ? limits.red : limits.yellow;
+  if (!band) return std::nullopt;
+  if (value > band->high) return CrossedLimit{state, true, band->high};
+  if (value < band->low) return CrossedLimit{state, false, band->low};
+  return std::nullopt;
+}
+
+}  // namespace
+
 LimitMonitor::LimitMonitor(std::shared_ptr<const LimitSet> limits)
     : limits_(limits), checker_(std::move(limits)) {
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
@@ -131,7 +145,16 @@ void LimitMonitor::Feed(int type, const TelemetryRecord& record, bool stored) {
     if (s != LimitState::kGreen) {
       a.lastMs = rx;
       ++a.count;
-      a.crossed = LimitCrossed(limits, v);
+    }
+    // The limit shown is one of the alarm's own state: a red alarm whose latest sample is
+    // merely yellow still says which red limit it crossed.
+    if (auto crossed = BeyondBand(limits, a.state, v)) {
+      a.crossed = crossed;
+    } else if (a.crossed && a.crossed->state != a.state) {
+      const std::optional<LimitBand>& band =
+          a.state == LimitState::kRed ? limits.red : limits.yellow;
+      const double limit = !band ? NAN : a.crossed->high ? band->high : band->low;
+      if (std::isfinite(limit)) a.crossed = CrossedLimit{a.state, a.crossed->high, limit};
     }
   }
   for (const int i : turnedRed_) {

@@ -37,7 +37,7 @@ struct Alarm {
   int index = 0;
   LimitState state = LimitState::kYellow;  // now: yellow or red
   double value = 0;                        // the latest sample
-  std::optional<CrossedLimit> crossed;     // the limit the latest sample outside a band crossed
+  std::optional<CrossedLimit> crossed;     // the limit of its state's band crossed last
   std::int64_t firstMs = kNoTime;          // receive time of the change out of green
   std::int64_t lastMs = kNoTime;           // receive time of the latest sample outside a band
   std::uint64_t count = 0;                 // samples outside a band from firstMs on

@@ -51,6 +51,9 @@ class AlarmsPanel : public QWidget {
   int RowCount() const;
   std::vector<AlarmKey> SelectedAlarms() const;
 
+  /// A few rows high: the window's panel and chart keep their room under it.
+  QSize sizeHint() const override { return {760, 170}; }
+
  signals:
   void AcknowledgeRequested(const std::vector<AlarmKey>& alarms);
   void AcknowledgeAllRequested();
