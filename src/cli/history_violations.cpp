@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history_violations.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
+#include <thread>
 
 #include "check_command.h"
 #include "data_formats.h"
@@ -47,30 +50,94 @@ std::string SpacecraftText(int id) {
 }  // namespace
 
 std::optional<std::vector<LimitPeriod>> FindViolations(HistoryStore& store,
-                                                       const ViolationsRequest& request) {
-  LimitPeriodBuilder builder(request.limits, request.fromMs.value_or(kEarliest),
-                             request.toMs ? *request.toMs - 1 : kLatest);
-  for (const std::string& spacecraft : request.spacecraft) {
-    for (int type = 1; type <= kBeaconTypeCount; ++type) {
-      HistoryQuery query;
-      query.spacecraft = spacecraft;
-      query.types = {type};
-      query.parameters = LimitedParameters(*request.limits, type);
-      if (query.parameters.empty()) continue;
-      // Every dated sample before the end, so that the state at the range's start is known.
-      query.fromMs = kEarliest;
-      query.toMs = request.toMs;
-      const std::vector<int>& indexes = query.parameters;
-      const bool ok = store.ForEachBeacon(query, [&](const HistoryBeacon& b) {
-        if (!b.rxTimeMs) return;
-        for (std::size_t k = 0; k < indexes.size() && k < b.values.size(); ++k) {
-          if (b.values[k]) builder.Feed(b.spacecraftId, indexes[k], *b.values[k], *b.rxTimeMs);
-        }
-      });
-      if (!ok) return std::nullopt;
-    }
+                                                       const ViolationsRequest& request,
+                                                       std::string& error) {
+  // The parameters of one type are read and checked apart from those of another, so the
+  // types are shared out over the cores, each share read through a connection of its own;
+  // the first share uses the caller's.
+  struct Share {
+    std::vector<int> types;
+    std::size_t parameters = 0;
+    std::unique_ptr<HistoryStore> store;
+    std::vector<LimitPeriod> periods;
+    std::string error;
+  };
+  const unsigned cores = std::thread::hardware_concurrency();
+  std::vector<Share> shares(std::clamp(cores, 1u, static_cast<unsigned>(kBeaconTypeCount)));
+  std::vector<std::pair<std::size_t, int>> types;  // parameters to check, type
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    const std::size_t n = LimitedParameters(*request.limits, type).size();
+    if (n > 0) types.emplace_back(n, type);
   }
-  return builder.Finish();
+  std::sort(types.rbegin(), types.rend());
+  for (const auto& [n, type] : types) {
+    Share& lightest = *std::min_element(
+        shares.begin(), shares.end(),
+        [](const Share& a, const Share& b) { return a.parameters < b.parameters; });
+    lightest.types.push_back(type);
+    lightest.parameters += n;
+  }
+  for (std::size_t i = 1; i < shares.size(); ++i) {
+    if (shares[i].types.empty()) continue;
+    auto own = std::make_unique<HistoryStore>();
+    if (own->Open(store.Path(), HistoryAccess::kReadOnly).status == HistoryOpenStatus::kRefused) {
+      // Read with the caller's connection, after its own share.
+      shares[0].types.insert(shares[0].types.end(), shares[i].types.begin(), shares[i].types.end());
+      shares[i].types.clear();
+      continue;
+    }
+    shares[i].store = std::move(own);
+  }
+
+  const auto check = [&request](Share& share, HistoryStore& reader) {
+    LimitPeriodBuilder builder(request.limits, request.fromMs.value_or(kEarliest),
+                               request.toMs ? *request.toMs - 1 : kLatest);
+    for (const std::string& spacecraft : request.spacecraft) {
+      for (const int type : share.types) {
+        HistoryQuery query;
+        query.spacecraft = spacecraft;
+        query.types = {type};
+        query.parameters = LimitedParameters(*request.limits, type);
+        // Every dated sample before the end, so that the state at the range's start is known.
+        query.fromMs = kEarliest;
+        query.toMs = request.toMs;
+        const std::vector<int>& indexes = query.parameters;
+        const bool ok = reader.ForEachBeacon(query, [&](const HistoryBeacon& b) {
+          if (!b.rxTimeMs) return;
+          for (std::size_t k = 0; k < indexes.size() && k < b.values.size(); ++k) {
+            if (b.values[k]) builder.Feed(b.spacecraftId, indexes[k], *b.values[k], *b.rxTimeMs);
+          }
+        });
+        if (!ok) {
+          share.error = reader.Error();
+          return;
+        }
+      }
+    }
+    share.periods = builder.Finish();
+  };
+  std::vector<std::thread> workers;
+  for (Share& share : shares) {
+    if (share.store) workers.emplace_back(check, std::ref(share), std::ref(*share.store));
+  }
+  check(shares[0], store);
+  for (std::thread& t : workers) t.join();
+
+  std::vector<LimitPeriod> periods;
+  for (Share& share : shares) {
+    if (!share.error.empty()) {
+      error = share.error;
+      return std::nullopt;
+    }
+    periods.insert(periods.end(), share.periods.begin(), share.periods.end());
+  }
+  // As one builder orders them; a parameter's periods are all of one share, in order.
+  std::stable_sort(periods.begin(), periods.end(), [](const LimitPeriod& a, const LimitPeriod& b) {
+    if (a.firstMs != b.firstMs) return a.firstMs < b.firstMs;
+    if (a.spacecraftId != b.spacecraftId) return a.spacecraftId < b.spacecraftId;
+    return a.index < b.index;
+  });
+  return periods;
 }
 
 std::string PeriodText(const LimitPeriod& p, char decimalSeparator) {
@@ -123,9 +190,10 @@ std::string PeriodJson(const LimitPeriod& p) {
 
 int RunViolations(HistoryStore& store, const ViolationsRequest& request, std::ostream& out,
                   std::ostream& err) {
-  const std::optional<std::vector<LimitPeriod>> periods = FindViolations(store, request);
+  std::string error;
+  const std::optional<std::vector<LimitPeriod>> periods = FindViolations(store, request, error);
   if (!periods) {
-    err << "kestrova-cli: history " << store.Path().string() << ": " << store.Error() << '\n';
+    err << "kestrova-cli: history " << store.Path().string() << ": " << error << '\n';
     return kExitFileError;
   }
   const char separator = LocaleDecimalSeparator();

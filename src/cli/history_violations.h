@@ -26,10 +26,12 @@ struct ViolationsRequest {
 
 /// The yellow and red periods of `request.spacecraft` in the history, each machine run from
 /// the history's first sample on so that a state reached before `fromMs` is known at it;
-/// periods are clipped to the range. Dated beacons only. nullopt when reading failed
-/// (store.Error() says why).
+/// periods are clipped to the range. Dated beacons only. The beacon types are read side by
+/// side on the cores there are, beside `store` through connections of their own. nullopt
+/// when reading failed, `error` saying why.
 std::optional<std::vector<LimitPeriod>> FindViolations(HistoryStore& store,
-                                                       const ViolationsRequest& request);
+                                                       const ViolationsRequest& request,
+                                                       std::string& error);
 
 /// One period as a line of text (no line end): first and last sample time, spacecraft, key,
 /// state, sample count and the worst value with its unit.
