@@ -29,6 +29,7 @@
 #include "kiss/kiss_recorder.h"
 #include "telemetry/decoder_state.h"
 #include "telemetry/parameter_catalogue.h"
+#include "telemetry/value_text.h"
 #include "text/number_text.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include "stream/tcp_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 #include "text/number_text.h"
 
 namespace kestrova {
@@ -167,8 +169,8 @@ void WarnOutOfOrder(const LimitChecker& checker, std::ostream& err) {
 
 std::string ChangeText(const LimitChange& c, char decimalSeparator) {
   std::string line;
-  const auto rx = c.rxTimeMs == kNoTime ? std::nullopt : UnixTimeToDate(double(c.rxTimeMs / 1000));
-  line += rx ? IsoDateTimeText(*rx) : std::string("-");
+  const std::string rx = c.rxTimeMs == kNoTime ? std::string() : UtcDateTimeText(c.rxTimeMs / 1000);
+  line += rx.empty() ? std::string("-") : rx;
   line += ' ';
   line += SpacecraftText(c.spacecraftId);
   line += ' ';
@@ -195,8 +197,7 @@ std::string ChangeJson(const LimitChange& c) {
     AppendJsonString(out, rx);
   }
   out += ",\"obc_time_utc\":";
-  // Types 2-5 count the on-board time in milliseconds, type 1 in whole seconds.
-  const std::string obc = IsoUtcText(c.obcTimeMs, c.type != 1);
+  const std::string obc = ObcTimeUtcText(c.type, c.obcTimeMs);
   if (obc.empty()) {
     out += "null";
   } else {

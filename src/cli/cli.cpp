@@ -16,17 +16,19 @@
 #include <string_view>
 
 #include "archive/input_file.h"
-#include "archive/kiss_copy_sink.h"
 #include "check_command.h"
 #include "data_formats.h"
+#include "export/plain_csv.h"
 #include "export/table_text.h"
 #include "export/whole_file.h"
 #include "history_command.h"
 #include "kiss/kiss_reader.h"
+#include "kiss/kiss_recorder.h"
 #include "live_source.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
 #include "telemetry/parameter_catalogue.h"
+#include "telemetry/value_text.h"
 #include "text/number_text.h"
 #include "text/text_encoding.h"
 #include "version.h"
@@ -41,7 +43,7 @@ constexpr int kExitUsage = 2;
 
 struct Options {
   std::string command;
-  int type = 3;
+  int type = kCsvTableType;
   int record = 1;
   bool plain = false;  // csv: RFC 4180 for data tools
   ListingForm listing = ListingForm::kTable;
@@ -237,17 +239,6 @@ std::string InputName(const std::string& file) {
   return file == kStandardInput ? std::string("standard input") : file;
 }
 
-// The bad lines of a SatNOGS file: the first ones by number, then how many more.
-void ReportRejectedLines(const std::string& file, const ArchiveCounts& a, std::ostream& err) {
-  for (const std::uint64_t line : a.rejectedLines) {
-    err << "kestrova-cli: " << file << ": line " << line << " skipped: not TIMESTAMP|HEX\n";
-  }
-  if (a.rejected > a.rejectedLines.size()) {
-    err << "kestrova-cli: " << file << ": " << a.rejected - a.rejectedLines.size()
-        << " more lines skipped\n";
-  }
-}
-
 void AddCounts(ReadCounts& sum, const ReadCounts& c) {
   sum.frames += c.frames;
   sum.receiveTimeFrames += c.receiveTimeFrames;
@@ -286,7 +277,11 @@ ReadOutcome ReadFiles(const Options& o, DecoderState& state, ReaderSink& sink, B
     }
     if (!r.note.empty()) err << "kestrova-cli: " << name << ": " << r.note << '\n';
     AddCounts(outcome.total, r.counts);
-    if (r.archive) ReportRejectedLines(name, *r.archive, err);
+    if (r.archive) {
+      for (const std::string& note : RejectedLineNotes(r.kind, *r.archive)) {
+        err << "kestrova-cli: " << name << ": " << note << '\n';
+      }
+    }
   }
   if (const std::optional<ArchiveReplay> replay = load.Finish()) {
     AddCounts(outcome.total, replay->counts);
@@ -568,7 +563,7 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
     return kExitFileError;
   }
   DecoderState state;
-  KissCopySink sink(output.stream());
+  KissRecorder sink(output.stream());
   const bool allRead = ReadFiles(o, state, sink, BeaconTarget::kStream, err, {}, [&] {
                          sink.Flush();
                          output.stream().flush();
@@ -590,6 +585,8 @@ int RunKiss(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 std::string CliHelpText() {
+  const std::string types =
+      "1-" + std::to_string(kBeaconTypeCount) + ", default " + std::to_string(kCsvTableType);
   return "Usage: kestrova-cli COMMAND [OPTIONS] FILE...\n"
          "Decodes the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files and\n"
          "SatNOGS DB exports (frames CSV, saved API JSON), read in the order given; a FILE\n"
@@ -604,7 +601,9 @@ std::string CliHelpText() {
          "                                  for exports lines, frames (per station, when the\n"
          "                                  lines name one), duplicates, rejects\n"
          "  csv [--type N] [--plain] [-o OUT] FILE...\n"
-         "                                  table of every beacon of type N (1-5, default 3):\n"
+         "                                  table of every beacon of type N (" +
+         types +
+         "):\n"
          "                                  semicolon-separated captions, Windows-1252, CR LF;\n"
          "                                  with --plain RFC 4180 CSV for data tools (UTF-8,\n"
          "                                  \",\", \".\"): rx_time (the receive time as the file\n"

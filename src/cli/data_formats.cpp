@@ -4,38 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "export/plain_csv.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 #include "text/text_encoding.h"
 
 namespace kestrova {
 
 namespace {
-
-// Parameter `index`'s value as the satellite sent it, NaN and infinities as data tools
-// read them.
-void AppendCsvNumber(std::string& out, int index, double value) {
-  if (std::isnan(value)) {
-    out += "nan";
-  } else if (std::isinf(value)) {
-    out += value > 0 ? "inf" : "-inf";
-  } else {
-    AppendValueText(out, index, value);
-  }
-}
-
-// Types 2-5 count the on-board time in milliseconds, type 1 in whole seconds.
-std::string ObcTimeUtc(int type, const TelemetryRecord& r) {
-  return IsoUtcText(r.ObcTimeMs, type != 1);
-}
-
-// The receive time as ISO 8601 UTC, or empty when the text the file gave is no date.
-std::string RxTimeUtc(const TelemetryRecord& r) {
-  const auto rx = ParseDateTimeText(r.RxTimestamp);
-  return rx ? IsoUtcText(*rx * 1000, false) : std::string();
-}
 
 std::string_view UpToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
 
@@ -96,15 +73,15 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
   }
   out += ",\"rx_time\":";
   AppendJsonString(out, Cp1252ToUtf8(r.RxTimestamp));
-  if (const std::string rx = RxTimeUtc(r); !rx.empty()) {
+  if (const std::string rx = RxTimeUtcText(r.RxTimestamp); !rx.empty()) {
     out += ",\"rx_time_utc\":";
     AppendJsonString(out, rx);
   }
   out += ",\"obc_time\":";
   AppendJsonString(out, r.ObcTimestamp);
   out += ",\"obc_time_utc\":";
-  AppendJsonString(out, ObcTimeUtc(type, r));
-  if (type == 1) {
+  AppendJsonString(out, ObcTimeUtcText(type, r.ObcTimeMs));
+  if (HasSwVersion(type)) {
     out += ",\"sw_version\":";
     AppendJsonString(out, Cp1252ToUtf8(UpToNul(r.SwVersion)));
   }
@@ -121,34 +98,6 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
     }
   }
   out += "}}";
-}
-
-std::string PlainCsvHeader(int type) {
-  std::string line = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
-  const GroupRange g = GroupRangeOf(type);
-  for (int i = g.first; i <= g.last; ++i) {
-    line += ',';
-    line += Parameter(i).key;
-  }
-  line += "\r\n";
-  return line;
-}
-
-void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
-  AppendCsvField(out, Cp1252ToUtf8(r.RxTimestamp));
-  out += ',';
-  out += RxTimeUtc(r);
-  out += ',';
-  out += ObcTimeUtc(type, r);
-  out += ',';
-  const std::string_view name = SpacecraftName(r.SpacecraftId);
-  out += name.empty() ? std::to_string(r.SpacecraftId) : std::string(name);
-  const GroupRange g = GroupRangeOf(type);
-  for (int i = g.first; i <= g.last; ++i) {
-    out += ',';
-    AppendCsvNumber(out, i, r.Values[i]);
-  }
-  out += "\r\n";
 }
 
 std::string ParameterListing(ListingForm form) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What kestrova-cli writes for data tools: a beacon as one JSON object, plain RFC 4180 CSV,
-// and the parameter catalogue as a table, JSON Lines or Markdown.
+// What kestrova-cli writes for data tools besides the plain CSV (export/plain_csv.h): a
+// beacon as one JSON object, and the parameter catalogue as a table, JSON Lines or Markdown.
 #pragma once
 
 #include <string>
@@ -21,16 +21,6 @@ void AppendJsonString(std::string& out, std::string_view utf8);
 /// (null for NaN and infinities).
 void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t frame, int type,
                       const TelemetryRecord& record, std::string_view station = {});
-
-/// The header line of the plain CSV of beacon type `type`: rx_time (as the file gave it),
-/// rx_time_utc (the same as ISO 8601 UTC, empty when it is no date), obc_time_utc,
-/// spacecraft and the keys of that type's parameters in index order; CR LF at the end.
-std::string PlainCsvHeader(int type);
-
-/// One beacon of type `type` as a line of the plain CSV: UTF-8, "," between fields, "."
-/// decimal point, values as ValueText writes them (nan, inf, -inf for those), fields quoted
-/// where they must be, CR LF at the end.
-void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& record);
 
 /// The catalogue, one line per parameter: index, key, caption, unit, beacon type and the
 /// offset, decoder and scale of the field that fills it. A field whose offset depends on

@@ -23,6 +23,8 @@
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
 #include "telemetry/parameter_catalogue.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 #include "text/number_text.h"
 
 namespace kestrova {

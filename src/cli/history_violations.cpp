@@ -11,6 +11,8 @@
 #include "check_command.h"
 #include "data_formats.h"
 #include "telemetry/beacon_layouts.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 #include "text/number_text.h"
 
 namespace kestrova {

@@ -97,8 +97,10 @@ LiveOutcome ReadLive(const LiveRun& run, DecoderState& state, ReaderSink& sink,
     stopNotifier = std::make_unique<QSocketNotifier>(stopSignals.ReadEnd(), QSocketNotifier::Read);
     QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &session, [&] {
       std::array<char, 16> drain{};
-      while (::read(stopSignals.ReadEnd(), drain.data(), drain.size()) > 0) {
-      }
+      ssize_t n = 0;
+      do {  // empties the pipe, so the notifier does not fire again for the same signal
+        n = ::read(stopSignals.ReadEnd(), drain.data(), drain.size());
+      } while (n > 0);
       session.Stop();
     });
   }

@@ -533,6 +533,52 @@ TEST_F(BeaconLayouts, OnBoardTimeOfTypes2To5IsDayDotMilliseconds) {
   }
 }
 
+// The on-board time in data tools' form: type 1's clock counts whole seconds, so its text
+// has none; the header of the others counts milliseconds.
+TEST_F(BeaconLayouts, OnBoardTimeUtcFollowsTheTypesClock) {
+  FrameBuffer b1 = test::BufferWith(Hex(test::HeaderHex(1, "0411", "4613", "02376E3D")));
+  const Bytes clock = Hex("5C629DC1");  // 1549966785 s
+  std::copy(clock.begin(), clock.end(), b1.begin() + 37);
+  const TelemetryRecord t1 = DecodeOne(1, b1);
+  EXPECT_EQ(t1.ObcTimeMs, 1549966785000);
+  EXPECT_EQ(ObcTimeUtcText(1, t1.ObcTimeMs), "2019-02-12T10:19:45Z");
+  EXPECT_EQ(ObcClockOf(1), ObcClock::kUnixSeconds);
+  EXPECT_TRUE(HasSwVersion(1));
+  for (int type = 2; type <= kBeaconTypeCount; ++type) {
+    // Day 17939 and 37187133 ms: 2019-02-12 10:19:47.133.
+    const TelemetryRecord r =
+        DecodeOne(type, test::BufferWith(Hex(test::HeaderHex(type, "0411", "4613", "02376E3D"))));
+    EXPECT_EQ(r.ObcTimeMs, 1549966787133) << "type " << type;
+    EXPECT_EQ(ObcTimeUtcText(type, r.ObcTimeMs), "2019-02-12T10:19:47.133Z") << "type " << type;
+    EXPECT_EQ(ObcClockOf(type), ObcClock::kDayAndMilliseconds) << "type " << type;
+    EXPECT_FALSE(HasSwVersion(type)) << "type " << type;
+    EXPECT_TRUE(r.SwVersion.empty()) << "type " << type;
+  }
+}
+
+// A type byte outside the known types is no beacon: no decoder runs for it (none of another
+// type's either), no store counts it, and a record handed to DecodeBeacon stays as it was.
+TEST_F(BeaconLayouts, UnknownTypesAreNoBeacon) {
+  for (const int type : {0, -1, kBeaconTypeCount + 1, 255}) {
+    DecoderState state;
+    // A type-5 beacon in all but its type byte.
+    state.frameBuffer.fill(0x41);
+    const Bytes header = Hex(test::HeaderHex(5));
+    std::copy(header.begin(), header.end(), state.frameBuffer.begin());
+    state.frameBuffer[kBeaconTypeOffset] = static_cast<std::uint8_t>(type);
+    EXPECT_EQ(DecodeBeaconIntoStore(type, state, kLongFrame), nullptr) << type;
+    for (int t = 1; t <= kBeaconTypeCount; ++t) EXPECT_EQ(state.Store(t).Count(), 0) << type;
+
+    TelemetryRecord record;
+    record.RxTimestamp = "before";
+    record.Values.fill(-1.0);
+    DecodeBeacon(type, state.frameBuffer, kLongFrame, "after", record);
+    EXPECT_EQ(record.RxTimestamp, "before") << type;
+    for (const double v : record.Values) ASSERT_EQ(v, -1.0) << type;
+    EXPECT_TRUE(BeaconLayout(type).empty()) << type;
+  }
+}
+
 // A reused slot keeps nothing of its former beacon: header, texts and every value of the
 // group are written again.
 TEST_F(BeaconLayouts, ReusedSlotIsOverwrittenWhole) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Rules of the charts' time axes (gaps, round UTC ticks) and the CSV of a chart's data.
+// Rules of the charts' time axes (gaps, round UTC ticks), the CSV of a chart's data and the
+// plain CSV of a beacon type.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -10,7 +12,8 @@
 
 #include "export/plain_csv.h"
 #include "presentation/time_axis.h"
-#include "text/number_text.h"
+#include "telemetry/parameter_catalogue.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 namespace {
@@ -167,6 +170,45 @@ TEST(ChartCsv, PointsAsPlainCsv) {
             "2020-11-14T09:13:22Z,2,,-2.4,0\r\n"
             "\"10:00, \"\"late\"\"\",7,2.5,,\r\n");
   EXPECT_EQ(BuildChartCsv(indexes, {}), "time,record,obc_mag_x,obc_temp_a,obc_clock\r\n");
+}
+
+// Both CSVs for data tools write a value that is no number, or infinite, as an empty field:
+// what pandas and R read as a missing value.
+TEST(PlainCsv, OneRuleForValuesThatAreNoNumbers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    const char* field;
+  };
+  const Case cases[] = {{std::nan(""), ""}, {kInf, ""}, {-kInf, ""}, {-24 * 0.1, "-2.4"}};
+  constexpr int kTempAocsA = 174;  // type 5, a count of tenths
+  for (const Case& c : cases) {
+    std::string field;
+    AppendCsvValue(field, kTempAocsA, c.value);
+    EXPECT_EQ(field, c.field) << c.value;
+
+    const int indexes[] = {kTempAocsA};
+    const std::vector<ChartCsvRow> rows = {{"t", 1, {c.value}}};
+    EXPECT_EQ(BuildChartCsv(indexes, rows),
+              std::string("time,record,temp_aocs_a\r\nt,1,") + c.field + "\r\n");
+
+    TelemetryRecord r;
+    r.RxTimestamp = "2019-02-12 10:19:47";
+    r.SpacecraftId = 65;
+    r.ObcTimeMs = 86'400'003;
+    r.Values[kTempAocsA] = c.value;
+    std::string line;
+    AppendPlainCsvLine(line, 5, r);
+    const GroupRange g = GroupRangeOf(5);
+    std::string expected =
+        "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-02T00:00:00.003Z,LUME-1";
+    for (int i = g.first; i <= g.last; ++i)
+      expected += i == kTempAocsA ? std::string(",") + c.field : ",0";
+    EXPECT_EQ(line, expected + "\r\n") << c.value;
+  }
+  const std::string header = PlainCsvHeader(5);
+  EXPECT_EQ(header.find("rx_time,rx_time_utc,obc_time_utc,spacecraft,temp_sun_sensor_xp,"), 0u);
+  EXPECT_EQ(header.substr(header.size() - 29), ",temp_ttc_board,temp_ttc_pa\r\n");
 }
 
 }  // namespace

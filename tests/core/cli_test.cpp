@@ -389,10 +389,11 @@ TEST_F(Cli, PlainCsv) {
   EXPECT_EQ(fields[4 + 9], "23.4");  // obc_mag_x, the single nearest 23.4
   EXPECT_EQ(fields[4 + 11], "-10");
 
+  // A float whose bits spell NaN or an infinity is an empty field, as in a chart's data.
   const std::vector<std::string> t5 =
       test::SplitCrLf(RunCommand({"csv", "--plain", "--type", "5", small_}).out);
   EXPECT_TRUE(StartsWith(
-      t5[1], "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-03T00:00:00.003Z,LUME-1,nan,inf,0,"))
+      t5[1], "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-03T00:00:00.003Z,LUME-1,,,0,"))
       << t5[1];
 
   // A receive time that holds the separator or a quote is quoted, quotes doubled, and is no

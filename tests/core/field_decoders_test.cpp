@@ -10,6 +10,7 @@
 #include <random>
 
 #include "test_support.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 namespace {

@@ -15,6 +15,7 @@
 #include "cli.h"
 #include "history/history_schema.h"
 #include "history_test_support.h"
+#include "text/date_time.h"
 #include "text/number_text.h"
 
 namespace kestrova {

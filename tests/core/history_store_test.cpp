@@ -18,6 +18,7 @@
 #include "kiss/kiss_writer.h"
 #include "telemetry/beacon_layouts.h"
 #include "telemetry/decoder_state.h"
+#include "text/date_time.h"
 #include "text/number_text.h"
 
 namespace kestrova {

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Recording a live stream to a KISS file: the file reads back as the same frames and
-// records, an existing file is appended to, and failures are reported, not hidden.
+// Writing what a reader is shown as KISS: a live stream recorded to a file reads back as the
+// same frames and records, an existing file is appended to, a file gets each frame at once
+// and a stream its frames in large writes, and failures are reported, not hidden.
 #include "kiss/kiss_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,71 @@ TEST(KissRecorder, WritesToAStreamItDoesNotOwn) {
   EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, stream), 8u);
   EXPECT_EQ(Bytes(buffer, buffer + 8), Hex("C0 00 DB DC DB DD C0 78"));
   std::fclose(stream);
+}
+
+// A stream buffer that counts the writes it is given and can refuse them, as a full disk
+// does.
+class CountingBuffer : public std::stringbuf {
+ public:
+  explicit CountingBuffer(bool refuse = false) : refuse_(refuse) {}
+  int writes = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    ++writes;
+    return refuse_ ? 0 : std::stringbuf::xsputn(s, n);
+  }
+
+ private:
+  bool refuse_;
+};
+
+// A file (a live recording) holds each frame as soon as it is shown; a stream (a copy made as
+// fast as it is read) gets the frames in a few large writes, the rest on Flush().
+TEST(KissRecorder, AFileGetsEachFrameAtOnceAStreamInLargeWrites) {
+  const Bytes frame = Beacon(2, 130, 0xC0);  // every body byte escaped: 2 bytes each
+  const Bytes one = test::Kiss({frame});
+  constexpr int kFrames = 2000;  // some 1 MB of KISS
+
+  test::ScratchDir dir;
+  const auto path = dir.path() / "live.kss";
+  KissRecorder file(path);
+  CountingBuffer buffer;
+  std::ostream out(&buffer);
+  KissRecorder stream(out);
+  for (int i = 1; i <= kFrames; ++i) {
+    file.OnFrame(frame, frame.size());
+    stream.OnFrame(frame, frame.size());
+    if (i == 1 || i == kFrames) {
+      EXPECT_EQ(FileBytes(path).size(), i * one.size()) << i;  // on disk, not in a buffer
+    }
+  }
+  EXPECT_EQ(file.Frames(), std::uint64_t{kFrames});
+  EXPECT_EQ(stream.Frames(), std::uint64_t{kFrames});
+  EXPECT_LT(buffer.str().size(), kFrames * one.size());  // the last frames wait
+  EXPECT_LE(buffer.writes, 5);
+  EXPECT_TRUE(stream.Flush());
+  std::string expected;
+  for (int i = 0; i < kFrames; ++i) expected.append(one.begin(), one.end());
+  EXPECT_EQ(buffer.str(), expected);
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(test::ReadFileBytes(path), expected);
+
+  // A stream that refuses its bytes stops the recorder, which says so and writes no more.
+  CountingBuffer full(true);
+  std::ostream refusing(&full);
+  KissRecorder failing(refusing);
+  failing.OnFrame(frame, frame.size());
+  EXPECT_TRUE(failing.Ok());  // waiting, not yet written
+  EXPECT_FALSE(failing.Flush());
+  EXPECT_FALSE(failing.Ok());
+  EXPECT_FALSE(failing.Error().empty());
+  const int writes = full.writes;
+  failing.OnFrame(frame, frame.size());
+  EXPECT_FALSE(failing.Flush());
+  EXPECT_FALSE(failing.Close());
+  EXPECT_EQ(full.writes, writes);
+  EXPECT_EQ(failing.Frames(), 1u);
 }
 
 // Each sink of a tee gets what it asks for, in order: the recorder hears of a frame before

@@ -11,7 +11,7 @@
 #include "limits/limit_machine.h"
 #include "limits/limit_set.h"
 #include "test_support.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 namespace {

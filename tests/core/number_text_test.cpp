@@ -10,6 +10,10 @@
 #include <limits>
 #include <string>
 
+#include "telemetry/parameter_catalogue.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
+
 namespace kestrova {
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "presentation/chart_rules.h"
 #include "presentation/panel_layout.h"
+#include "presentation/summary_text.h"
 #include "telemetry/parameter_catalogue.h"
 
 namespace kestrova {
@@ -69,6 +70,29 @@ TEST(ChartRules, Triples) {
 }
 
 // The placement of every parameter, stated independently of the catalogue's grid cells.
+// The line each beacon type gets after a load and during a live session: what was counted,
+// and what was kept when the store could not keep everything.
+TEST(SummaryText, CountAndKept) {
+  struct Case {
+    int type;
+    int beacons;
+    bool rolling;
+    const char* line;
+  };
+  const Case cases[] = {
+      {1, 0, false, "type 1: 0"},
+      {3, 1000, false, "type 3: 1000"},
+      {5, 1234, false, "type 5: 1234 (1000 kept)"},
+      {2, 1001, true, "type 2: 1001 (1000 kept)"},
+  };
+  for (const Case& c : cases) {
+    RecordStore store;
+    store.SetRolling(c.rolling);
+    for (int i = 0; i < c.beacons; ++i) store.Append();
+    EXPECT_EQ(StoreSummaryLine(c.type, store), c.line);
+  }
+}
+
 TEST(PanelLayout, EveryParameterInItsPlace) {
   struct Expected {
     Tab tab = Tab::kHidden;

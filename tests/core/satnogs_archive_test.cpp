@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "archive/input_file.h"
-#include "archive/kiss_copy_sink.h"
 #include "export/table_text.h"
+#include "kiss/kiss_recorder.h"
 #include "kiss/kiss_writer.h"
 #include "test_support.h"
 
@@ -672,6 +672,45 @@ TEST_F(InputFiles, EveryKindThroughOneEntryPoint) {
   }
 }
 
+// A rejected line is named as its file counts: a line of an export, an element of the
+// array of an API response; beyond the numbers kept, how many more.
+TEST_F(InputFiles, RejectedLinesNamedAsTheirFileCountsThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"export.csv",
+       "2021-03-03 00:00:00|0A0B\n2021-03-02 00:00:00|0C0D\nnonsense\n"
+       "2021-03-01 00:00:00|ABC\n2021-03-01 00:00:00|0E0F\n",
+       {"line 3 skipped: not TIMESTAMP|HEX", "line 4 skipped: not TIMESTAMP|HEX"}},
+      {"page.json",
+       R"([{"frame":"0A0B","timestamp":"2021-03-01T00:00:00Z"},{"frame":"0A0B"},7,)"
+       R"({"frame":"0C","timestamp":"yesterday"}])",
+       {R"(element 2 skipped: no valid "frame" and "timestamp")",
+        R"(element 3 skipped: no valid "frame" and "timestamp")",
+        R"(element 4 skipped: no valid "frame" and "timestamp")"}},
+      {"clean.json", R"([{"frame":"0A0B","timestamp":"2021-03-01T00:00:00Z"}])", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecoderState state;
+    const InputLoadResult r = LoadInputFile(Write(c.name, c.text), state, nullptr);
+    ASSERT_TRUE(r.archive.has_value());
+    EXPECT_EQ(RejectedLineNotes(r.kind, *r.archive), c.notes);
+  }
+
+  ArchiveCounts many;
+  many.rejected = 25;
+  many.rejectedLines = {3, 4};
+  EXPECT_EQ(
+      RejectedLineNotes(InputKind::kSatnogsFrames, many),
+      (std::vector<std::string>{"line 3 skipped: not TIMESTAMP|HEX",
+                                "line 4 skipped: not TIMESTAMP|HEX", "23 more lines skipped"}));
+  EXPECT_EQ(RejectedLineNotes(InputKind::kSatnogsJson, many).back(), "23 more elements skipped");
+}
+
 // The archive frames of one load are kept once over all its files, at their earliest time,
 // with the file and station of that reception, and decoded after the last file; a KISS
 // file, a recording, keeps every frame and is decoded where it stands.
@@ -804,7 +843,7 @@ TEST_F(InputFiles, KissCopyOfAnExport) {
       "2021-03-01 12:00:00|00c0db01\n";
   DecoderState state;
   std::ostringstream out;
-  KissCopySink copy(out);
+  KissRecorder copy(out);
   const InputLoadResult r = LoadInputFile(Write("pass.csv", text), state, &copy);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_TRUE(copy.Flush());
@@ -838,7 +877,7 @@ TEST_F(InputFiles, KissCopyOfKissFrameByFrame) {
   DecoderState state;
   std::ostringstream out;
   {
-    KissCopySink copy(out);
+    KissRecorder copy(out);
     const InputLoadResult r = LoadInputFile(
         Write("in.kss", {reinterpret_cast<const char*>(image.data()), image.size()}), state, &copy);
     ASSERT_TRUE(r.ok);

@@ -19,7 +19,7 @@
 #include "export/plain_csv.h"
 #include "presentation/time_axis.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 using namespace kestrova;
 

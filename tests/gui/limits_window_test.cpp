@@ -14,12 +14,14 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableView>
+#include <QTime>
 #include <QtTest>
 
 #include "chart/limit_bands.h"
 #include "commands/live_command.h"
 #include "commands/load_command.h"
 #include "gui_test_support.h"
+#include "history/history_feed.h"
 #include "history/history_store.h"
 #include "kiss_server.h"
 #include "limits/limits_controller.h"
@@ -48,10 +50,10 @@ constexpr char kLimitsYaml[] =
     "eps_battery_voltage: {red: [7000, 8400], yellow: [7400, 8300]}\n"
     "eps_current_system: {red: [null, 600], yellow: [null, 400]}\n";
 
-// Type-2 beacons of LUME-1 with these battery voltages and system currents, one a minute
-// from 10:00 on 2024-03-01 (each after its receive-time frame, unless `stamped` is false:
-// then a live session stamps them as they arrive).
-QByteArray Type2Beacons(const QList<QPair<int, int>>& values, bool stamped = true) {
+// Type-2 beacons of LUME-1 with these battery voltages and system currents, one every
+// `step` seconds from 10:00 on 2024-03-01 (each after its receive-time frame, unless
+// `stamped` is false: then a live session stamps them as they arrive).
+QByteArray Type2Beacons(const QList<QPair<int, int>>& values, bool stamped = true, int step = 60) {
   QList<QByteArray> frames;
   for (qsizetype k = 0; k < values.size(); ++k) {
     QByteArray beacon = BeaconFrame(2, demo::kLume1);
@@ -59,8 +61,8 @@ QByteArray Type2Beacons(const QList<QPair<int, int>>& values, bool stamped = tru
     PutBigEndian(beacon, 86, static_cast<quint64>(values[k].second), 2);
     PutBigEndian(beacon, 25, static_cast<quint64>(k), 4);  // each frame a frame of its own
     if (stamped) {
-      frames << ReceiveTimeFrame(
-          QStringLiteral("2024-03-01 10:%1:00").arg(k, 2, 10, QChar('0')).toLatin1());
+      const QTime at = QTime(10, 0).addSecs(static_cast<int>(k) * step);
+      frames << ReceiveTimeFrame("2024-03-01 " + at.toString("HH:mm:ss").toLatin1());
     }
     frames << beacon;
   }
@@ -201,7 +203,7 @@ class LimitsWindowTest : public QObject {
     {
       WindowFixture f;
       MainWindow& w = *f.window;
-      w.SetAlarmAckFile(history);
+      w.OpenHistory(history, true);
       QVERIFY(w.OpenLimitsFile(limits));
       LoadThroughDialog(w, {kss});
       // A load is listed, never announced.
@@ -257,6 +259,7 @@ class LimitsWindowTest : public QObject {
       // Back in range for `persistence` samples: the row clears itself.
       LoadThroughDialog(w, {recovered});
       QTRY_COMPARE(view->model()->rowCount(), 0);
+      QVERIFY(w.Limits()->FlushAcks(5000));  // the acknowledged alarm's end
       QVERIFY(w.Alarms()->findChild<QLabel*>("alarmsSummary")->text().contains("within limits"));
     }
     HistoryStore store;
@@ -272,7 +275,7 @@ class LimitsWindowTest : public QObject {
     // A new start, the same file: the alarm is found acknowledged; the other is not.
     WindowFixture f;
     MainWindow& w = *f.window;
-    w.SetAlarmAckFile(history);
+    w.OpenHistory(history, true);
     QVERIFY(w.OpenLimitsFile(limits));
     w.findChild<QAction*>("ViewAlarms")->trigger();
     LoadThroughDialog(w, {kss});
@@ -284,6 +287,27 @@ class LimitsWindowTest : public QObject {
     // Acknowledge All takes the rest.
     w.Alarms()->findChild<QPushButton*>("acknowledgeAllAlarms")->click();
     QTRY_COMPARE(Cell(view, 1, AlarmsPanel::kAcknowledged), QString("yes"));
+  }
+
+  // A load keeps the first 1000 beacons of a type, but checks them all; the history records
+  // them meanwhile.
+  void beaconsBeyondTheStoresAreChecked() {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    w.OpenHistory(f.folder.filePath("history.sqlite"), true);
+    QVERIFY(w.OpenLimitsFile(WriteFile(f.folder, "limits.yaml", kLimitsYaml)));
+    QList<QPair<int, int>> values(RecordStore::kCapacity, {8000, 100});
+    values << QPair<int, int>{6900, 100} << QPair<int, int>{6800, 100};
+    LoadThroughDialog(w, {WriteFile(f.folder, "long pass.kss", Type2Beacons(values, true, 1))});
+    QCOMPARE(w.State().Store(2).StoredCount(), RecordStore::kCapacity);
+    const Alarm* red = w.Limits()->Monitor()->FindAlarm(demo::kLume1, kBattery);
+    QVERIFY(red);
+    QCOMPARE(red->state, LimitState::kRed);
+    QCOMPARE(red->value, 6800.0);
+    QCOMPARE(red->count, std::uint64_t(2));
+    // The record shown is one the store holds: green, as it was.
+    RecordBrowser(w)->setValue(RecordStore::kCapacity);
+    QCOMPARE(w.BoxMarks()->Shown(kBattery), LimitState::kGreen);
   }
 
   // The chart shades the ranges beyond the limits of what it shows, behind the series, and

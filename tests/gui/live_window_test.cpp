@@ -16,6 +16,8 @@
 #include "commands/live_command.h"
 #include "commands/load_command.h"
 #include "gui_test_support.h"
+#include "history/history_feed.h"
+#include "history/history_store.h"
 #include "kiss_server.h"
 #include "live_session.h"
 
@@ -138,6 +140,22 @@ class LiveWindowTest : public QObject {
     Panel(w)->Selector(127)->click();
     QCOMPARE(LabelText(w, "Label10"), QString());
     QCOMPARE(LabelText(w, "Label5"), QString());
+  }
+
+  // A session's beacons go into the history as they arrive: each frame once, from
+  // tcp://HOST:PORT; the same frames sent again add nothing.
+  void sessionIsRecorded() {
+    LiveFixture p;
+    MainWindow& w = p.w();
+    w.OpenHistory(p.f.folder.filePath("history.sqlite"), true);
+    QVERIFY(p.Connect());
+    QVERIFY(p.SendAndWait(Demo(), 1, 62));
+    HistoryStore* store = w.History()->Store();
+    QTRY_COMPARE(store->Stats()->frames, 376);
+    QVERIFY(p.SendAndWait(Demo(), 1, 124));
+    QTRY_COMPARE(store->Stats()->receptions, 376);  // the same receive times
+    QCOMPARE(store->Stats()->frames, 376);
+    w.Live()->Disconnect();
   }
 
   // On the newest record the browser follows new ones; moved back, it keeps its record.

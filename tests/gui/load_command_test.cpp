@@ -531,6 +531,24 @@ class LoadCommandTest : public QObject {
     QVERIFY(log.contains(exported + ": line 4 skipped: not TIMESTAMP|HEX"));
   }
 
+  // A saved API response is an array of elements, not of lines: its unusable elements are
+  // named as such on the debug tab.
+  void satnogsApiResponseElements() {
+    LoadFixture p;
+    MainWindow& w = p.w();
+    const QByteArray frame = Type1(7).mid(1).toHex();
+    const QString page = p.Write("page.json", R"([{"frame":")" + frame +
+                                                  R"(","timestamp":"2021-03-28T02:00:00Z"},)"
+                                                  R"({"frame":"00","timestamp":"soon"}])");
+    w.Loader()->LoadPaths({page});
+    QCOMPARE(w.State().Store(1).Count(), 1);
+    Tabs(w)->setCurrentIndex(5);
+    const QString log = FrameLogView(w)->toPlainText();
+    QVERIFY2(log.contains(page + R"(: element 2 skipped: no valid "frame" and "timestamp")"),
+             qPrintable(log));
+    QVERIFY(!log.contains("TIMESTAMP|HEX"));
+  }
+
   // Overlapping exports of one load: each frame is decoded once, at its earliest time, after
   // the KISS file, which is decoded as it stands; the station of a line ends its log line.
   void satnogsExportsAcrossFiles() {

@@ -24,7 +24,8 @@
 #include "panel/twips.h"
 #include "panel/values_table.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 
 using namespace kestrova;
 using namespace kestrova::test;

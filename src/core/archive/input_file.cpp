@@ -187,6 +187,23 @@ InputKind DetectInputKind(std::string_view head) {
   return InputKind::kKiss;
 }
 
+std::vector<std::string> RejectedLineNotes(InputKind kind, const ArchiveCounts& counts) {
+  // An API response holds an array of objects, not lines: each is an element of it.
+  const bool json = kind == InputKind::kSatnogsJson;
+  const std::string_view what = json ? "element " : "line ";
+  const std::string_view why =
+      json ? " skipped: no valid \"frame\" and \"timestamp\"" : " skipped: not TIMESTAMP|HEX";
+  std::vector<std::string> notes;
+  for (const std::uint64_t line : counts.rejectedLines) {
+    notes.push_back(std::string(what) + std::to_string(line) + std::string(why));
+  }
+  if (counts.rejected > counts.rejectedLines.size()) {
+    notes.push_back(std::to_string(counts.rejected - counts.rejectedLines.size()) +
+                    (json ? " more elements skipped" : " more lines skipped"));
+  }
+  return notes;
+}
+
 std::string_view InputKindName(InputKind kind) {
   switch (kind) {
     case InputKind::kKiss:

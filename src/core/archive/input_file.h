@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/satnogs_archive.h"
 #include "kiss/kiss_reader.h"
@@ -41,6 +42,13 @@ bool IsBinaryHead(std::string_view head);
 
 /// "KISS", "SatNOGS frames export", "SatNOGS telemetry JSON" or "Kestrova CSV table".
 std::string_view InputKindName(InputKind kind);
+
+/// What the user is told of the lines of an archive input of `kind` that held no usable
+/// frame, without the file's name: one text per rejected line kept in `counts` ("line 4
+/// skipped: not TIMESTAMP|HEX" in a frames export, "element 4 skipped: no valid \"frame\"
+/// and \"timestamp\"" in an API response), then how many more were rejected ("5 more lines
+/// skipped", "5 more elements skipped").
+std::vector<std::string> RejectedLineNotes(InputKind kind, const ArchiveCounts& counts);
 
 /// The outcome of reading one input file.
 struct InputLoadResult {

@@ -7,8 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "telemetry/field_decoders.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 #include "text/text_encoding.h"
 
 namespace kestrova {
@@ -16,8 +15,6 @@ namespace kestrova {
 namespace {
 
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
-constexpr std::int64_t kFirstSecond = -62135596800;  // 0001-01-01 00:00:00
-constexpr std::int64_t kLastSecond = 253402300799;   // 9999-12-31 23:59:59
 constexpr std::size_t kJsonChunk = 64 * 1024;
 constexpr char kBom[3] = {'\xEF', '\xBB', '\xBF'};
 
@@ -45,30 +42,12 @@ int Digits(std::string_view s, std::size_t at, std::size_t n) {
   return v;
 }
 
-void PutDigits(char* out, std::int64_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  }
-}
-
 // The 19 characters of "YYYY-MM-DD HH:MM:SS" for a time within the years 1 to 9999 (which
 // ParseArchiveTime guarantees), written in place: this runs once per frame replayed.
 void TimeText(std::int64_t microseconds, char* out) {
   std::int64_t seconds = microseconds / kMicrosPerSecond;
   if (microseconds % kMicrosPerSecond < 0) --seconds;
-  const DateTime t = UnixTimeToDate(static_cast<double>(seconds)).value_or(DateTime{});
-  PutDigits(out, t.year, 4);
-  out[4] = '-';
-  PutDigits(out + 5, t.month, 2);
-  out[7] = '-';
-  PutDigits(out + 8, t.day, 2);
-  out[10] = ' ';
-  PutDigits(out + 11, t.hour, 2);
-  out[13] = ':';
-  PutDigits(out + 14, t.minute, 2);
-  out[16] = ':';
-  PutDigits(out + 17, t.second, 2);
+  WriteDateTimeText(UnixTimeToDate(static_cast<double>(seconds)).value_or(DateTime{}), out);
 }
 
 // Hex digits to bytes; false when a digit is not hex or the count is odd.
@@ -130,12 +109,12 @@ std::optional<std::int64_t> ParseArchiveTime(std::string_view s) {
   }
   if (at != s.size()) return {};
   const std::int64_t seconds = *whole - offset;
-  if (seconds < kFirstSecond || seconds > kLastSecond) return {};
+  if (!InShownYears(seconds)) return {};
   return seconds * kMicrosPerSecond + micros;
 }
 
 std::string ArchiveTimeText(std::int64_t microseconds) {
-  std::string text(kReceiveTimeLength, ' ');
+  std::string text(kDateTimeTextLength, ' ');
   TimeText(microseconds, text.data());
   return text;
 }
@@ -355,7 +334,6 @@ void ArchiveFrames::Add(std::int64_t time, std::span<const std::uint8_t> bytes,
                       static_cast<std::uint32_t>(bytes.size() + 1), hash});
   table_[slot] = static_cast<std::uint32_t>(entries_.size());
   ++file.counts.frames;
-  frameBytes_ += bytes.size();
   if (entries_.size() * 2 > table_.size()) GrowTable();
 }
 
@@ -389,7 +367,7 @@ void ArchiveFrames::Replay(KissReader& reader) {
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     return a.time != b.time ? a.time < b.time : a.order < b.order;
   });
-  char text[kReceiveTimeLength];
+  char text[kDateTimeTextLength];
   for (const Entry& e : entries_) {
     TimeText(e.time, text);
     const Source& source = sources_[SourceBefore(e.frame)];

@@ -128,8 +128,6 @@ class ArchiveFrames : public ArchiveLineSink {
   ArchiveCounts Totals() const;
   /// How many files have been begun.
   std::size_t Files() const;
-  /// The bytes of the distinct frames kept.
-  std::uint64_t FrameBytes() const { return frameBytes_; }
 
  private:
   struct Entry;
@@ -153,7 +151,6 @@ class ArchiveFrames : public ArchiveLineSink {
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> fileSources_;
   std::uint32_t lastSource_ = 0;  // the source of the previous line, most often the next one's
   bool hasLastSource_ = false;
-  std::uint64_t frameBytes_ = 0;
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> table_;  // open addressing: entry index + 1, 0 when free
   std::unique_ptr<Arena> arena_;

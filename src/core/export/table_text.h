@@ -12,6 +12,9 @@
 namespace kestrova {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
+/// The beacon type whose store the window's CSV table holds, and the type kestrova-cli csv
+/// writes unless told another.
+inline constexpr int kCsvTableType = 3;
 inline constexpr int kTlmCaptionWidth = 18;
 inline constexpr std::string_view kTlmTitle =
     "Kestrova " KESTROVA_VERSION_SHORT " telemetry snapshot - by the Kestrova developers";

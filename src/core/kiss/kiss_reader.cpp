@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/number_text.h"
+#include "text/date_time.h"
 #include "text/text_encoding.h"
 
 namespace kestrova {
@@ -36,15 +36,16 @@ struct HexTable {
 };
 constexpr HexTable kHexTable;
 
-// gr-satellites writes the receive time as 8 bytes: milliseconds since 1970 (UTC),
-// big-endian, first byte 0.
+// The receive time as gr-satellites writes it (8 bytes of milliseconds since 1970) as the
+// text of a receive time; false when the bytes are not that form or the date is beyond 9999.
 bool GrSatellitesTime(const std::uint8_t* data, std::string& out) {
-  if (data[0] != 0) return false;
-  std::uint64_t ms = 0;
-  for (int i = 0; i < 8; ++i) ms = (ms << 8) | data[i];
-  const auto date = UnixTimeToDate(static_cast<double>(ms / 1000));
-  if (!date || date->year < 1970) return false;
-  out = IsoDateTimeText(*date);
+  const std::optional<std::int64_t> ms = ReadMillisecondTime(data);
+  if (!ms) return false;
+  const std::optional<DateTime> date = UnixTimeToDate(static_cast<double>(*ms / 1000));
+  if (!date) return false;
+  char text[kDateTimeTextLength];
+  WriteDateTimeText(*date, text);
+  out.assign(text, sizeof text);
   return true;
 }
 
@@ -280,7 +281,8 @@ void KissReader::ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept,
   ++counts_.receiveTimeFrames;
   // The text comes from the frame itself, its last byte included.
   std::string& rx = state_.CurrentRxTimestamp;
-  if (total == 9 && kept == 9 && GrSatellitesTime(frame + 1, rx)) {
+  constexpr std::size_t kMillisecondFrame = 1 + kMillisecondTimeLength;
+  if (total == kMillisecondFrame && kept == kMillisecondFrame && GrSatellitesTime(frame + 1, rx)) {
     // rx holds the converted time
   } else {
     const std::size_t n = std::min<std::uint64_t>({total - 1, kept - 1, kReceiveTimeLength});
@@ -307,13 +309,9 @@ void KissReader::StampIfDue(const std::uint8_t* frame, std::uint64_t total) {
 // A receive-time frame in the 8-byte form, handled as a server's would be, so the log,
 // the sink, the counts and a recording all see it.
 void KissReader::StampArrival() {
-  // Within the dates the text can show (1970 to 9999), whatever the clock says.
-  constexpr std::int64_t kLastMs = 253402300799999;
-  const std::int64_t ms = std::clamp<std::int64_t>(options_.arrivalClock(), 0, kLastMs);
-  std::uint8_t stamp[9] = {kReceiveTimeCommand};
-  for (int i = 0; i < 8; ++i) {
-    stamp[1 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(ms) >> (8 * (7 - i)));
-  }
+  // Within the dates the text can show, whatever the clock says.
+  std::uint8_t stamp[1 + kMillisecondTimeLength] = {kReceiveTimeCommand};
+  WriteMillisecondTime(ClampToShownMilliseconds(options_.arrivalClock()), stamp + 1);
   ++counts_.stampedFrames;
   TakeFrame(stamp, sizeof stamp, sizeof stamp);
   ReadTimestampFrame(stamp, sizeof stamp, sizeof stamp);

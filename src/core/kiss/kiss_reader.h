@@ -66,7 +66,7 @@ class ReaderSink {
   virtual void OnReceptionSource(const ReceptionSource& /*source*/) {}
 };
 
-/// Where decoded beacons go: the five stores (capped at 1000 each), or a scratch record
+/// Where decoded beacons go: the stores (capped at 1000 each), or a scratch record
 /// per type that is handed to the sink, for callers that want every beacon.
 enum class BeaconTarget { kStores, kStream };
 

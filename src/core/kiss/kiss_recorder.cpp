@@ -8,12 +8,21 @@
 
 namespace kestrova {
 
+namespace {
+
+// A stream gets its frames in writes of about this size.
+constexpr std::size_t kStreamWriteSize = 256 * 1024;
+
+}  // namespace
+
 KissRecorder::KissRecorder(const std::filesystem::path& path)
     : file_(std::fopen(path.c_str(), "ab")), ownsFile_(true) {
   if (!file_) Fail(errno);
 }
 
-KissRecorder::KissRecorder(std::FILE* stream) : file_(stream) {}
+KissRecorder::KissRecorder(std::FILE* file) : file_(file) {}
+
+KissRecorder::KissRecorder(std::ostream& out) : stream_(&out) {}
 
 KissRecorder::~KissRecorder() { Close(); }
 
@@ -21,27 +30,46 @@ void KissRecorder::Fail(int errorNumber) {
   if (error_.empty()) error_ = errorNumber != 0 ? std::strerror(errorNumber) : "write failed";
 }
 
+bool KissRecorder::Flush() {
+  if (!Ok()) return false;
+  errno = 0;
+  if (file_) {
+    // One write and a flush per frame: the file never waits in a buffer for the next one.
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size() ||
+        std::fflush(file_) != 0) {
+      Fail(errno);
+    }
+  } else if (stream_) {
+    stream_->write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    stream_->flush();
+    if (stream_->fail()) Fail(errno);
+  }
+  bytes_.clear();
+  if (!Ok() && ownsFile_ && file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  return Ok();
+}
+
 bool KissRecorder::Close() {
+  if (stream_) Flush();
   if (file_ && ownsFile_ && std::fclose(file_) != 0) Fail(errno);
   file_ = nullptr;
+  stream_ = nullptr;
   return Ok();
 }
 
 void KissRecorder::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
-  if (!file_ || !Ok()) return;
+  if ((!file_ && !stream_) || !Ok()) return;
   if (length > frame.size()) ++cutFrames_;
-  bytes_.clear();
   AppendKissFrame(bytes_, frame);
-  // One write and a flush per frame: the file never waits in a buffer for the next one.
-  errno = 0;
-  if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size() ||
-      std::fflush(file_) != 0) {
-    Fail(errno);
-    if (ownsFile_) std::fclose(file_);
-    file_ = nullptr;
-    return;
+  if (stream_) {
+    ++frames_;
+    if (bytes_.size() >= kStreamWriteSize) Flush();
+  } else if (Flush()) {
+    ++frames_;
   }
-  ++frames_;
 }
 
 TeeSink::TeeSink(ReaderSink* first, ReaderSink* second)

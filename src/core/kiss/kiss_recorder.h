@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Recording a live stream: a reader sink that appends every frame it is shown to a KISS
-// file, and a sink that hands a reader's reports to two sinks.
+// Writing what a reader is shown back out as KISS: a live stream recorded to a file, a
+// SatNOGS archive made an ordered, de-duplicated KISS file with its receive-time frames, a
+// KISS file copied frame by frame; and a sink that hands a reader's reports to two sinks.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,16 +16,25 @@
 
 namespace kestrova {
 
-/// Appends every frame a reader reports (receive-time frames, the reader's arrival stamps
-/// included) to a KISS file as FEND, the escaped bytes, FEND, and flushes each frame at
-/// once, so a crash loses at most the frame being written. Reading the file gives the
-/// frames and records that were read while recording. After a failed write it stops.
+/// A reader sink that writes every frame it is shown (receive-time frames, the reader's
+/// arrival stamps included) in KISS framing: FEND, the escaped bytes, FEND. Reading the
+/// output gives the frames and records that were read. A reader shows at most the first
+/// 32 769 bytes of a frame (command byte included): longer frames are written cut to that
+/// length and counted in CutFrames(). After a failed write it writes nothing more.
+///
+/// A file (a live recording) gets each frame at once, written and flushed, so a crash
+/// loses at most the frame being written. A stream (kestrova-cli kiss) gets the frames in
+/// large writes, as fast as they are read, and whatever is left on Flush(), Close() or the
+/// recorder's end.
 class KissRecorder : public ReaderSink {
  public:
   /// Opens `path` for appending: a missing file is created, an existing one keeps its bytes.
   explicit KissRecorder(const std::filesystem::path& path);
-  /// Writes to `stream`, which the caller keeps open (e.g. a file in memory).
-  explicit KissRecorder(std::FILE* stream);
+  /// Writes to `file`, which the caller keeps open, each frame at once.
+  explicit KissRecorder(std::FILE* file);
+  /// Writes to `out`, which the caller keeps open, in large writes.
+  explicit KissRecorder(std::ostream& out);
+  /// Close().
   ~KissRecorder() override;
   KissRecorder(const KissRecorder&) = delete;
   KissRecorder& operator=(const KissRecorder&) = delete;
@@ -31,11 +42,14 @@ class KissRecorder : public ReaderSink {
   /// False once opening or a write failed; Error() says why.
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
-  /// Frames written so far.
+  /// Frames written so far (to a stream: written or waiting to be).
   std::uint64_t Frames() const { return frames_; }
-  /// Frames longer than a reader keeps (32 769 bytes), written as their first 32 769 bytes.
+  /// Frames longer than a reader keeps, written as their first 32 769 bytes.
   std::uint64_t CutFrames() const { return cutFrames_; }
-  /// Closes the file; false (with Error()) when the last bytes could not be written.
+  /// Writes what is waiting and flushes the output; false (with Error()) once a write failed.
+  bool Flush();
+  /// Flush(), then closes a file the recorder opened; false (with Error()) when the last
+  /// bytes could not be written. Nothing is written after it.
   bool Close();
 
   bool WantsLogLines() const override { return false; }
@@ -47,8 +61,9 @@ class KissRecorder : public ReaderSink {
 
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;
+  std::ostream* stream_ = nullptr;
   std::string error_;
-  std::string bytes_;  // the frame being written, escaped
+  std::string bytes_;  // escaped frames not yet written
   std::uint64_t frames_ = 0;
   std::uint64_t cutFrames_ = 0;
 };

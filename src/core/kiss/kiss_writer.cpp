@@ -2,6 +2,7 @@
 #include "kiss/kiss_writer.h"
 
 #include "kiss/kiss_reader.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 
@@ -29,9 +30,8 @@ void AppendReceiveTimeFrame(std::string& out, std::string_view text) {
 }
 
 void AppendReceiveTimeFrameMs(std::string& out, std::int64_t millisecondsSince1970) {
-  std::uint8_t frame[9] = {kReceiveTimeCommand};
-  const auto ms = static_cast<std::uint64_t>(millisecondsSince1970);
-  for (int i = 0; i < 8; ++i) frame[1 + i] = static_cast<std::uint8_t>(ms >> (8 * (7 - i)));
+  std::uint8_t frame[1 + kMillisecondTimeLength] = {kReceiveTimeCommand};
+  WriteMillisecondTime(millisecondsSince1970, frame + 1);
   AppendKissFrame(out, frame);
 }
 

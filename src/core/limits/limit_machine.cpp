@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "text/number_text.h"
+#include "text/date_time.h"
 
 namespace kestrova {
 
@@ -224,15 +224,31 @@ constexpr LayoutRow kType5[] = {
 };
 // clang-format on
 
-constexpr std::span<const LayoutRow> kLayouts[kBeaconTypeCount] = {kType1, kType2, kType3, kType4,
-                                                                   kType5};
+// One row per beacon type, in type order: its layout and what sets its header apart. A new
+// type is a row here, its layout above and its parameters in the catalogue.
+struct BeaconType {
+  std::span<const LayoutRow> layout;
+  ObcClock clock;
+  bool swVersion;  // the version text at kSwVersionOffset, SwVersionLength bytes long
+};
+// clang-format off
+constexpr BeaconType kBeaconTypes[] = {
+    {kType1, ObcClock::kUnixSeconds, true},
+    {kType2, ObcClock::kDayAndMilliseconds, false},
+    {kType3, ObcClock::kDayAndMilliseconds, false},
+    {kType4, ObcClock::kDayAndMilliseconds, false},
+    {kType5, ObcClock::kDayAndMilliseconds, false},
+};
+// clang-format on
+static_assert(std::size(kBeaconTypes) == kBeaconTypeCount,
+              "one row per beacon type that the catalogue names");
 
 // Every parameter is written by exactly one row, of the layout of its own type, and every
 // field lies after the type byte and inside the frame buffer.
 constexpr bool EveryParameterWrittenOnce() {
   int writes[kParameterCount] = {};
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
-    for (const LayoutRow& r : kLayouts[type - 1]) {
+    for (const LayoutRow& r : kBeaconTypes[type - 1].layout) {
       if (Parameter(r.index).type != type) return false;
       if (r.offset <= kBeaconTypeOffset || r.offset + FieldWidth(r.decoder) > kFrameBufferSize) {
         return false;
@@ -248,20 +264,57 @@ constexpr bool EveryParameterWrittenOnce() {
 static_assert(EveryParameterWrittenOnce());
 static_assert(kSwVersionOffset + kSwVersionLength <= kFrameBufferSize);
 
-// Where a type-1 row's field lies when the version field is `versionLength` bytes long:
-// the fields after the version text move with its end.
-constexpr int Type1Offset(const LayoutRow& row, int versionLength) {
-  return row.offset >= kSwVersionOffset + kSwVersionLength
+// Where a row's field lies in a beacon of `type` whose version field is `versionLength`
+// bytes long: the fields after the version text move with its end.
+constexpr int RowOffset(const BeaconType& type, const LayoutRow& row, int versionLength) {
+  return type.swVersion && row.offset >= kSwVersionOffset + kSwVersionLength
              ? row.offset - (kSwVersionLength - versionLength)
              : row.offset;
 }
+
+// The fields of a beacon lie one after the other from the byte after the type byte on, no
+// byte read twice and none left out, but for two places named here: RAM Image is read from
+// 44-45, whose second byte is also the first of Temperature A (45-46); and the version
+// text, which is no row, lies between the fields before and after it, 27 or 32 bytes long
+// as the beacon's length says (see FieldOffset).
+constexpr int kOverlappingRow = IndexOfKey("obc_ram_image");
+constexpr int kOverlappedRow = IndexOfKey("obc_temp_a");
+
+constexpr bool RowsFollowEachOther(const BeaconType& type, int versionLength) {
+  int next = kBeaconTypeOffset + 1;
+  int before = -1;
+  bool versionSeen = false;
+  for (const LayoutRow& r : type.layout) {
+    if (type.swVersion && next == kSwVersionOffset) {
+      next += versionLength;
+      versionSeen = true;
+    }
+    if (before == kOverlappingRow && r.index == kOverlappedRow) --next;
+    const int at = RowOffset(type, r, versionLength);
+    if (at != next) return false;
+    next = at + FieldWidth(r.decoder);
+    before = r.index;
+  }
+  return versionSeen == type.swVersion;
+}
+
+constexpr bool LayoutsAreWithoutGaps() {
+  for (const BeaconType& type : kBeaconTypes) {
+    for (const int versionLength : {kSwVersionLength, kShortSwVersionLength}) {
+      if (!RowsFollowEachOther(type, versionLength)) return false;
+    }
+  }
+  return true;
+}
+static_assert(LayoutsAreWithoutGaps(),
+              "a layout's fields follow each other without gap or overlap, but where named");
 
 // The layout row of each parameter, found once at compile time.
 struct RowIndex {
   const LayoutRow* rows[kParameterCount];
   constexpr RowIndex() : rows() {
-    for (const std::span<const LayoutRow> layout : kLayouts) {
-      for (const LayoutRow& r : layout) rows[r.index] = &r;
+    for (const BeaconType& type : kBeaconTypes) {
+      for (const LayoutRow& r : type.layout) rows[r.index] = &r;
     }
   }
 };
@@ -269,11 +322,12 @@ constexpr RowIndex kRowIndex;
 
 // Each layout is decoded by straight-line code made from its table at compile time: no
 // branch on the decoder per field, which a loop over the rows of mixed types mispredicts.
-// `VersionLength` places the type-1 fields after the version text; other types ignore it.
-template <const auto& Rows, int VersionLength, std::size_t I>
+// `VersionLength` places the fields after a version text; types without one ignore it.
+template <int Type, int VersionLength, std::size_t I>
 inline void DecodeRow(const FrameBuffer& b, TelemetryRecord& record) {
-  constexpr LayoutRow row = Rows[I];
-  constexpr int at = Parameter(row.index).type == 1 ? Type1Offset(row, VersionLength) : row.offset;
+  constexpr const BeaconType& type = kBeaconTypes[Type - 1];
+  constexpr LayoutRow row = type.layout[I];
+  constexpr int at = RowOffset(type, row, VersionLength);
   static_assert(InFrameBuffer(at, FieldWidth(row.decoder)));  // so the readers cannot fail
   double v = 0.0;
   if constexpr (row.decoder == kByte) {
@@ -295,26 +349,25 @@ inline void DecodeRow(const FrameBuffer& b, TelemetryRecord& record) {
   record.Values[row.index] = v;
 }
 
-template <const auto& Rows, int VersionLength, std::size_t... I>
+template <int Type, int VersionLength, std::size_t... I>
 inline void DecodeRows(const FrameBuffer& b, TelemetryRecord& record, std::index_sequence<I...>) {
-  (DecodeRow<Rows, VersionLength, I>(b, record), ...);
+  (DecodeRow<Type, VersionLength, I>(b, record), ...);
 }
 
-template <const auto& Rows, int VersionLength = kSwVersionLength>
-void DecodeLayout(const FrameBuffer& b, TelemetryRecord& record) {
-  DecodeRows<Rows, VersionLength>(b, record, std::make_index_sequence<std::size(Rows)>());
+// The version text, when the type has one (the whole field, its NULs included), and the
+// values, those after the version text placed by its length.
+template <int Type, int VersionLength>
+void DecodeFields(const FrameBuffer& b, TelemetryRecord& record) {
+  constexpr const BeaconType& type = kBeaconTypes[Type - 1];
+  if constexpr (type.swVersion) {
+    record.SwVersion.assign(reinterpret_cast<const char*>(b.data() + kSwVersionOffset),
+                            VersionLength);
+  }
+  DecodeRows<Type, VersionLength>(b, record, std::make_index_sequence<type.layout.size()>());
 }
 
-// Type 1 with a version field of `VersionLength` bytes: the whole field, its NULs included,
-// as the version text, then the values, those after the field placed by its length.
-template <int VersionLength>
-void DecodeType1(const FrameBuffer& b, TelemetryRecord& record) {
-  record.SwVersion.assign(reinterpret_cast<const char*>(b.data() + kSwVersionOffset),
-                          VersionLength);
-  DecodeLayout<kType1, VersionLength>(b, record);
-}
-
-void SetObcDayAndMilliseconds(const FrameBuffer& b, std::string& out) {
+[[gnu::always_inline]] inline void SetObcDayAndMilliseconds(const FrameBuffer& b,
+                                                            std::string& out) {
   char text[24];
   char* p = std::to_chars(text, text + 8, (b[kObcDayOffset] << 8) | b[kObcDayOffset + 1]).ptr;
   *p++ = '.';
@@ -322,11 +375,72 @@ void SetObcDayAndMilliseconds(const FrameBuffer& b, std::string& out) {
   out.assign(text, p);
 }
 
+// The on-board time as the header of a beacon with this clock gives it: the record's text
+// and its milliseconds since 1970. Inlined into each type's decoder, as its other header
+// fields are: a call for each beacon would cost more than the copies.
+template <ObcClock Clock>
+[[gnu::always_inline]] inline void DecodeObcTime(const FrameBuffer& b, TelemetryRecord& record) {
+  if constexpr (Clock == ObcClock::kUnixSeconds) {
+    const std::uint32_t clock = BigEndianBits32(b, kObcClockOffset);
+    record.ObcTimeMs = std::int64_t{clock} * 1000;
+    const auto date = UnixTimeToDate(clock);
+    if (date) {
+      record.ObcTimestamp = LocaleDateTimeText(*date);
+    } else {
+      record.ObcTimestamp.clear();
+    }
+  } else {
+    SetObcDayAndMilliseconds(b, record.ObcTimestamp);
+    // A milliseconds count beyond one day simply carries into the following days.
+    const int day = (b[kObcDayOffset] << 8) | b[kObcDayOffset + 1];
+    record.ObcTimeMs = std::int64_t{day} * 86'400'000 + BigEndianBits32(b, kObcMillisecondsOffset);
+  }
+}
+
+// The decoder of one beacon type, made from its row of kBeaconTypes.
+template <int Type>
+void DecodeType(const FrameBuffer& b, std::int64_t frameLength, std::string_view rxTimestamp,
+                TelemetryRecord& record) {
+  constexpr const BeaconType& type = kBeaconTypes[Type - 1];
+  record.RxTimestamp.assign(rxTimestamp);
+  record.SpacecraftId = SpacecraftIdOf(b);
+  DecodeObcTime<type.clock>(b, record);
+  if constexpr (type.swVersion) {
+    if (SwVersionLength(frameLength) == kShortSwVersionLength) {
+      DecodeFields<Type, kShortSwVersionLength>(b, record);
+      return;
+    }
+  }
+  DecodeFields<Type, kSwVersionLength>(b, record);
+}
+
+using TypeDecoder = void (*)(const FrameBuffer&, std::int64_t, std::string_view, TelemetryRecord&);
+
+template <std::size_t... T>
+constexpr std::array<TypeDecoder, sizeof...(T)> TypeDecoders(std::index_sequence<T...>) {
+  return {&DecodeType<static_cast<int>(T) + 1>...};
+}
+// The decoder of type t at t - 1.
+constexpr auto kTypeDecoders = TypeDecoders(std::make_index_sequence<kBeaconTypeCount>());
+
 }  // namespace
 
 std::span<const LayoutRow> BeaconLayout(int type) {
   if (type < 1 || type > kBeaconTypeCount) return {};
-  return kLayouts[type - 1];
+  return kBeaconTypes[type - 1].layout;
+}
+
+ObcClock ObcClockOf(int type) {
+  if (type < 1 || type > kBeaconTypeCount) return ObcClock::kDayAndMilliseconds;
+  return kBeaconTypes[type - 1].clock;
+}
+
+bool HasSwVersion(int type) {
+  return type >= 1 && type <= kBeaconTypeCount && kBeaconTypes[type - 1].swVersion;
+}
+
+std::string ObcTimeUtcText(int type, std::int64_t obcTimeMs) {
+  return IsoUtcText(obcTimeMs, ObcClockOf(type) != ObcClock::kUnixSeconds);
 }
 
 const LayoutRow* LayoutRowOf(int index) {
@@ -337,8 +451,7 @@ const LayoutRow* LayoutRowOf(int index) {
 int FieldOffset(int index, std::int64_t frameLength) {
   const LayoutRow* row = LayoutRowOf(index);
   if (!row) return -1;
-  if (Parameter(index).type != 1) return row->offset;
-  return Type1Offset(*row, SwVersionLength(frameLength));
+  return RowOffset(kBeaconTypes[Parameter(index).type - 1], *row, SwVersionLength(frameLength));
 }
 
 std::string_view FieldDecoderName(FieldDecoder d) {
@@ -375,45 +488,7 @@ std::string_view SpacecraftName(int spacecraftId) {
 void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
                   std::string_view rxTimestamp, TelemetryRecord& record) {
   if (type < 1 || type > kBeaconTypeCount) return;
-  record.RxTimestamp.assign(rxTimestamp);
-  record.SpacecraftId = SpacecraftIdOf(buffer);
-  if (type == 1) {
-    const std::uint32_t clock = BigEndianBits32(buffer, kObcClockOffset);
-    record.ObcTimeMs = std::int64_t{clock} * 1000;
-    const auto date = UnixTimeToDate(clock);
-    if (date) {
-      record.ObcTimestamp = LocaleDateTimeText(*date);
-    } else {
-      record.ObcTimestamp.clear();
-    }
-  } else {
-    SetObcDayAndMilliseconds(buffer, record.ObcTimestamp);
-    // A milliseconds count beyond one day simply carries into the following days.
-    const int day = (buffer[kObcDayOffset] << 8) | buffer[kObcDayOffset + 1];
-    record.ObcTimeMs =
-        std::int64_t{day} * 86'400'000 + BigEndianBits32(buffer, kObcMillisecondsOffset);
-  }
-  switch (type) {
-    case 1:
-      if (SwVersionLength(frameLength) == kShortSwVersionLength) {
-        DecodeType1<kShortSwVersionLength>(buffer, record);
-      } else {
-        DecodeType1<kSwVersionLength>(buffer, record);
-      }
-      break;
-    case 2:
-      DecodeLayout<kType2>(buffer, record);
-      break;
-    case 3:
-      DecodeLayout<kType3>(buffer, record);
-      break;
-    case 4:
-      DecodeLayout<kType4>(buffer, record);
-      break;
-    default:
-      DecodeLayout<kType5>(buffer, record);
-      break;
-  }
+  kTypeDecoders[type - 1](buffer, frameLength, rxTimestamp, record);
 }
 
 }  // namespace kestrova

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The beacon header and the byte layouts of the five housekeeping beacon types.
+// The beacon header, the beacon types and the byte layouts of their fields.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "telemetry/field_decoders.h"
@@ -81,7 +82,25 @@ constexpr int SwVersionLength(std::int64_t frameLength) {
   return frameLength == kShortType1Length ? kShortSwVersionLength : kSwVersionLength;
 }
 
-/// The layout of beacon type `type` (1..5), rows in decoding order.
+/// How a beacon type's header gives the on-board time.
+enum class ObcClock : std::uint8_t {
+  kDayAndMilliseconds,  // a day count (23-24) and the milliseconds of that day (25-28)
+  kUnixSeconds,         // the OBC clock: whole seconds since 1970 at kObcClockOffset
+};
+
+/// The on-board clock of beacon type `type` (1..kBeaconTypeCount).
+ObcClock ObcClockOf(int type);
+
+/// Whether beacon type `type` carries the software version text at kSwVersionOffset, whose
+/// length (SwVersionLength) places the fields after it.
+bool HasSwVersion(int type);
+
+/// The on-board time `obcTimeMs` of a beacon of type `type` as ISO 8601 UTC (IsoUtcText): in
+/// whole seconds for a clock that counts whole seconds, else with milliseconds.
+std::string ObcTimeUtcText(int type, std::int64_t obcTimeMs);
+
+/// The layout of beacon type `type` (1..kBeaconTypeCount), rows in decoding order; empty
+/// for any other type.
 std::span<const LayoutRow> BeaconLayout(int type);
 
 /// The row of a layout that fills parameter `index`, or nullptr outside 0..186. Its offset
@@ -91,11 +110,12 @@ const LayoutRow* LayoutRowOf(int index);
 /// The frame buffer offset (the command byte being 0) that parameter `index` is read from
 /// in a beacon of its type with `frameLength` bytes after the command byte, or -1 outside
 /// 0..186. Differs from the layout row's offset only for the fields after the version text
-/// of a type-1 beacon of kShortType1Length bytes.
+/// of a beacon of kShortType1Length bytes.
 int FieldOffset(int index, std::int64_t frameLength);
 
-/// Decodes the beacon of type `type` (1..5) in `buffer` into `record`: receive time,
-/// spacecraft, on-board time, the values of its group and, for type 1, the version text.
+/// Decodes the beacon of type `type` (1..kBeaconTypeCount) in `buffer` into `record`:
+/// receive time, spacecraft, on-board time, the values of its group and, for a type with
+/// one, the version text. Any other type leaves `record` as it was.
 /// `frameLength` is the number of bytes after the command byte, as the reader counts them;
 /// it places the fields after a type-1 beacon's version text. Fields beyond the frame's end
 /// are read from what the buffer holds there. Values outside the group are not touched.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the reader and the decoders share for the whole run: the frame buffer, the latest
-// receive time and the five record stores.
+// receive time and a record store per beacon type.
 #pragma once
 
 #include <array>
@@ -20,32 +20,33 @@ struct DecoderState {
 
   RecordStore& Store(int type) { return stores[type - 1]; }
   const RecordStore& Store(int type) const { return stores[type - 1]; }
-  /// Sets all five counts to 0; records, buffer and receive time stay.
+  /// Sets every store's count to 0; records, buffer and receive time stay.
   void ResetCounts() {
     for (RecordStore& s : stores) s.Reset();
   }
-  /// Empties all five stores, counts and slots: a new load or live session starts from
+  /// Empties every store, counts and slots: a new load or live session starts from
   /// nothing. Buffer and receive time stay.
   void ClearStores() {
     for (RecordStore& s : stores) s.Clear();
   }
-  /// Rolling mode on or off for all five stores (see RecordStore::SetRolling).
+  /// Rolling mode on or off for every store (see RecordStore::SetRolling).
   void SetRolling(bool rolling) {
     for (RecordStore& s : stores) s.SetRolling(rolling);
   }
 };
 
-// Each appends the beacon in the frame buffer, `frameLength` bytes after its command byte
-// as the reader counts them, to the store of its type and returns the filled record, or
-// nullptr when the store was full (its count still rises).
+/// Appends the beacon of type `type` in the frame buffer, `frameLength` bytes after its
+/// command byte as the reader counts them, to the store of its type and returns the filled
+/// record, or nullptr when the store was full (its count still rises). A type outside
+/// 1..kBeaconTypeCount is no beacon: nullptr, and no store changes.
+const TelemetryRecord* DecodeBeaconIntoStore(int type, DecoderState& state,
+                                             std::int64_t frameLength);
+
+// DecodeBeaconIntoStore of each of the five types, by name.
 const TelemetryRecord* DecodeBeaconType1(DecoderState& state, std::int64_t frameLength);
 const TelemetryRecord* DecodeBeaconType2(DecoderState& state, std::int64_t frameLength);
 const TelemetryRecord* DecodeBeaconType3(DecoderState& state, std::int64_t frameLength);
 const TelemetryRecord* DecodeBeaconType4(DecoderState& state, std::int64_t frameLength);
 const TelemetryRecord* DecodeBeaconType5(DecoderState& state, std::int64_t frameLength);
-
-/// The decoder of beacon type `type` (1..5): DecodeBeaconType1 ... DecodeBeaconType5.
-const TelemetryRecord* DecodeBeaconIntoStore(int type, DecoderState& state,
-                                             std::int64_t frameLength);
 
 }  // namespace kestrova

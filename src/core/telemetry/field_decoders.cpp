@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/field_decoders.h"
 
-#include <chrono>
-#include <cmath>
-
 namespace kestrova {
 
 double AssembleInteger(std::span<const std::uint8_t> bytes, std::int32_t first, std::int32_t last,
@@ -45,27 +42,6 @@ std::optional<double> ReadS64BE(const FrameBuffer& b, std::int16_t index) {
   const auto value = static_cast<std::int64_t>(bits);
   if (value >= 0 && value < (std::int64_t{1} << 53)) return static_cast<double>(value);
   return AssembleBigEndian<8>(b, index, false);
-}
-
-std::optional<DateTime> UnixTimeToDate(double seconds) {
-  using namespace std::chrono;
-  constexpr double kFirst = -62135596800.0;  // 0001-01-01 00:00:00
-  constexpr double kLast = 253402300799.0;   // 9999-12-31 23:59:59
-  if (!std::isfinite(seconds) || seconds < kFirst || seconds > kLast) return std::nullopt;
-  const sys_seconds time{std::chrono::seconds{static_cast<std::int64_t>(std::floor(seconds))}};
-  const sys_days day = floor<days>(time);
-  const year_month_day date{day};
-  const hh_mm_ss clock{time - day};
-  DateTime t;
-  t.year = static_cast<int>(date.year());
-  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
-  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
-  t.hour = static_cast<int>(clock.hours().count());
-  t.minute = static_cast<int>(clock.minutes().count());
-  t.second = static_cast<int>(clock.seconds().count());
-  t.weekday = static_cast<int>(weekday{day}.c_encoding());
-  t.yearDay = static_cast<int>((day - sys_days{date.year() / January / 1}).count());
-  return t;
 }
 
 std::string PadRight(std::string_view text, std::int16_t width) {

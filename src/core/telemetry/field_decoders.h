@@ -79,23 +79,6 @@ inline float ReadFloatBE(const FrameBuffer& b, std::int16_t index) {
   return std::bit_cast<float>(bits);
 }
 
-/// A calendar date and time of day, no time zone.
-struct DateTime {
-  int year = 1970;
-  int month = 1;  // 1..12
-  int day = 1;    // 1..31
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int weekday = 4;  // 0 = Sunday; 1970-01-01 was a Thursday
-  int yearDay = 0;  // 0..365
-  bool operator==(const DateTime&) const = default;
-};
-
-/// 1970-01-01 00:00:00 plus `seconds` (whole seconds, no time-zone shift); nullopt when
-/// the result lies outside the years 1 to 9999 or the input is not a finite number.
-std::optional<DateTime> UnixTimeToDate(double seconds);
-
 /// Appends blanks until the text is `width` characters long; longer texts come back whole.
 std::string PadRight(std::string_view text, std::int16_t width);
 

@@ -32,7 +32,7 @@ constexpr bool KeysAreUniqueSnakeCase() {
   return true;
 }
 
-// Types 1..5 own contiguous ranges of the index, in type order.
+// Types 1..kBeaconTypeCount own contiguous ranges of the index, in type order.
 constexpr bool TypesAreContiguous() {
   int type = 1;
   for (const ParameterInfo& p : kParameterCatalogue) {

@@ -10,9 +10,6 @@
 
 namespace kestrova {
 
-inline constexpr int kParameterCount = 187;
-inline constexpr int kBeaconTypeCount = 5;
-
 /// Tabs of the main window that hold parameters; kHidden: on no tab, never shown.
 enum class Tab : std::uint8_t { kHidden, kObcAdcs, kEps, kGssbTtcTemps };
 
@@ -27,7 +24,7 @@ struct ParameterInfo {
   std::string_view key;      // unique, stable snake_case name for data tools
   std::string_view caption;  // as the panel, the CSV header and the TLM file show it; repeats
   std::string_view unit;     // empty: no unit
-  int type;                  // the beacon type 1..5 whose layout fills it
+  int type;                  // the beacon type (from 1) whose layout fills it
   Tab tab;
   int row;  // place in its tab's grid of three columns; -1 when hidden
   int column;
@@ -41,7 +38,7 @@ using enum Axis;
 using enum ValueFormat;
 // clang-format off
 // index, key, caption, unit, beacon type, tab, row, column, axis, format
-inline constexpr std::array<ParameterInfo, kParameterCount> kRows = {{
+inline constexpr auto kRows = std::to_array<ParameterInfo>({
     {0, "obc_boot_cause", "Boot Cause", "", 1, kObcAdcs, 0, 0, kNone, kDefault},
     {1, "obc_boot_count", "Boot Count", "", 1, kObcAdcs, 0, 1, kNone, kDefault},
     {2, "obc_clock", "OBC Clock", "s", 1, kObcAdcs, 0, 2, kNone, kDefault},
@@ -229,9 +226,24 @@ inline constexpr std::array<ParameterInfo, kParameterCount> kRows = {{
     {184, "temp_obc_gyro", "OBC Gyro Temp", "C", 5, kGssbTtcTemps, 19, 2, kNone, kDefault},
     {185, "temp_ttc_board", "TTC Temp BRD", "C", 5, kGssbTtcTemps, 20, 0, kNone, kDefault},
     {186, "temp_ttc_pa", "TTC Temp PA", "C", 5, kGssbTtcTemps, 20, 1, kNone, kDefault},
-}};
+});
 // clang-format on
+
+constexpr int HighestType() {
+  int highest = 0;
+  for (const ParameterInfo& p : kRows) highest = p.type > highest ? p.type : highest;
+  return highest;
+}
 }  // namespace catalogue_rows
+
+/// The parameters: one per catalogue row.
+inline constexpr int kParameterCount = static_cast<int>(catalogue_rows::kRows.size());
+
+/// The beacon types are 1 to kBeaconTypeCount: every type a parameter names (each owns one
+/// range of parameters, in type order). A beacon type is added by the rows of its
+/// parameters here and its layout (beacon_layouts.cpp); the stores, the decoders and the
+/// ranges below follow.
+inline constexpr int kBeaconTypeCount = catalogue_rows::HighestType();
 
 inline constexpr const std::array<ParameterInfo, kParameterCount>& kParameterCatalogue =
     catalogue_rows::kRows;
@@ -239,7 +251,8 @@ inline constexpr const std::array<ParameterInfo, kParameterCount>& kParameterCat
 /// The catalogue row of `index` (0..186).
 constexpr const ParameterInfo& Parameter(int index) { return kParameterCatalogue[index]; }
 
-/// The beacon type (1..5) whose layout fills parameter `index`, or 0 outside 0..186.
+/// The beacon type (1..kBeaconTypeCount) whose layout fills parameter `index`, or 0
+/// outside 0..186.
 constexpr int GroupOf(int index) {
   return index >= 0 && index < kParameterCount ? kParameterCatalogue[index].type : 0;
 }
@@ -264,7 +277,7 @@ constexpr std::array<GroupRange, kBeaconTypeCount> GroupRanges() {
 inline constexpr std::array<GroupRange, kBeaconTypeCount> kGroupRanges = GroupRanges();
 }  // namespace catalogue_rows
 
-/// The range of beacon type `type` (1..5).
+/// The range of beacon type `type` (1..kBeaconTypeCount).
 constexpr GroupRange GroupRangeOf(int type) { return catalogue_rows::kGroupRanges[type - 1]; }
 
 /// The index of the parameter with `key`, at compile time; naming a key that does not exist

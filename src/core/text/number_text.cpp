@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/number_text.h"
 
-#include <locale.h>
-
-#include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <string_view>
-
-#include "telemetry/beacon_layouts.h"
 
 namespace kestrova {
 
@@ -140,63 +132,11 @@ std::string FormatFixed2(double value, char decimalSeparator) {
   return out;
 }
 
-std::string FormatValue(int index, double value, char decimalSeparator) {
-  if (Parameter(index).format == ValueFormat::kFixed2) return FormatFixed2(value, decimalSeparator);
-  return FormatNumber(value, decimalSeparator);
-}
-
 std::string FormatJsonNumber(double value) {
   if (!std::isfinite(value)) return "null";
   char text[32];
   const auto r = std::to_chars(text, text + sizeof text, value);
   return std::string(text, r.ptr);
-}
-
-namespace {
-
-// The count of a value scaled by 0.1, written as count / 10: digits, and a point and the
-// tenths where they are not 0. Gives nullptr when `value` is not the product of a whole
-// count and 0.1 as the decoder forms it.
-char* AppendTenths(char* p, char* end, double value) {
-  constexpr double kExactCounts = 9007199254740992.0;  // 2^53
-  const double count = std::round(value * 10);
-  if (!(std::fabs(count) < kExactCounts) || count * 0.1 != value) return nullptr;
-  const auto whole = static_cast<std::int64_t>(count);
-  const std::uint64_t magnitude =
-      whole < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(whole) : std::uint64_t(whole);
-  if (whole < 0) *p++ = '-';
-  p = std::to_chars(p, end, magnitude / 10).ptr;
-  if (magnitude % 10 != 0) {
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + magnitude % 10);
-  }
-  return p;
-}
-
-}  // namespace
-
-void AppendValueText(std::string& out, int index, double value, char decimalSeparator) {
-  if (AppendSpecial(out, value)) return;
-  char text[48];
-  char* const end = text + sizeof text;
-  char* p = nullptr;
-  if (const LayoutRow* row = LayoutRowOf(index)) {
-    if (row->scale == FieldScale::kTenth) {
-      p = AppendTenths(text, end, value);
-    } else if (row->decoder == FieldDecoder::kFloat) {
-      const auto single = static_cast<float>(value);
-      if (static_cast<double>(single) == value) p = std::to_chars(text, end, single).ptr;
-    }
-  }
-  if (!p) p = std::to_chars(text, end, value).ptr;
-  if (decimalSeparator != '.') std::replace(text, p, '.', decimalSeparator);
-  out.append(text, p);
-}
-
-std::string ValueText(int index, double value, char decimalSeparator) {
-  std::string out;
-  AppendValueText(out, index, value, decimalSeparator);
-  return out;
 }
 
 char LocaleDecimalSeparator() {
@@ -205,177 +145,6 @@ char LocaleDecimalSeparator() {
     return conv->decimal_point[0];
   }
   return '.';
-}
-
-namespace {
-
-std::tm ToTm(const DateTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_wday = t.weekday;
-  tm.tm_yday = t.yearDay;
-  return tm;
-}
-
-// The text exactly as one strftime call with a 128-byte buffer makes it.
-std::string DateTimeByStrftime(const std::tm& tm, bool midnight) {
-  char text[128];
-  const std::size_t n = std::strftime(text, sizeof text, midnight ? "%x" : "%x %X", &tm);
-  return std::string(text, n);
-}
-
-// strftime is the costly part of decoding a type-1 beacon, and beacons come in runs of
-// the same day. So the date text ("%x") of the last day is kept, and the time text ("%X")
-// is written directly when the locale writes it as HH:MM:SS. The cache belongs to the
-// LC_TIME locale it was made under and is made again when that changes.
-struct DateTextCache {
-  std::string localeName;
-  bool made = false;
-  bool plainTime = false;  // "%X" gives HH:MM:SS
-  bool hasDate = false;
-  int year = 0, month = 0, day = 0, weekday = 0, yearDay = 0;
-  std::string dateText;
-};
-
-bool IsPlainTimeLocale() {
-  struct Probe {
-    int hour, minute, second;
-    const char* text;
-  };
-  // A zero-padded 24-hour clock, no AM/PM, no other field: a space-padded or 12-hour
-  // hour fails one of the two.
-  static constexpr Probe kProbes[] = {{3, 4, 5, "03:04:05"}, {13, 45, 56, "13:45:56"}};
-  for (const Probe& p : kProbes) {
-    std::tm tm{};
-    tm.tm_year = 100;
-    tm.tm_mday = 1;
-    tm.tm_hour = p.hour;
-    tm.tm_min = p.minute;
-    tm.tm_sec = p.second;
-    char text[64];
-    const std::size_t n = std::strftime(text, sizeof text, "%X", &tm);
-    if (std::string_view(text, n) != p.text) return false;
-  }
-  return true;
-}
-
-void AppendTwoDigits(std::string& out, int v) {
-  out += static_cast<char>('0' + v / 10);
-  out += static_cast<char>('0' + v % 10);
-}
-
-}  // namespace
-
-std::string LocaleDateTimeText(const DateTime& t) {
-  const std::tm tm = ToTm(t);
-  const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
-#if defined(LC_GLOBAL_LOCALE)
-  // A thread with a locale of its own is not what the cache follows.
-  if (uselocale(static_cast<locale_t>(nullptr)) != LC_GLOBAL_LOCALE) {
-    return DateTimeByStrftime(tm, midnight);
-  }
-#endif
-  thread_local DateTextCache cache;
-  const char* locale = std::setlocale(LC_TIME, nullptr);
-  if (!locale) return DateTimeByStrftime(tm, midnight);
-  if (!cache.made || cache.localeName != locale) {
-    cache.localeName = locale;
-    cache.made = true;
-    cache.plainTime = IsPlainTimeLocale();
-    cache.hasDate = false;
-  }
-  if (!cache.hasDate || cache.year != t.year || cache.month != t.month || cache.day != t.day ||
-      cache.weekday != t.weekday || cache.yearDay != t.yearDay) {
-    char text[256];
-    const std::size_t n = std::strftime(text, sizeof text, "%x", &tm);
-    // Nothing, or more than fits: leave it to the single call.
-    if (n == 0) return DateTimeByStrftime(tm, midnight);
-    cache.dateText.assign(text, n);
-    cache.hasDate = true;
-    cache.year = t.year;
-    cache.month = t.month;
-    cache.day = t.day;
-    cache.weekday = t.weekday;
-    cache.yearDay = t.yearDay;
-  }
-  // One strftime call gives nothing when its text needs 128 bytes or more.
-  constexpr std::size_t kRoom = 128;
-  if (midnight) return cache.dateText.size() < kRoom ? cache.dateText : std::string();
-
-  std::string result;
-  result.reserve(cache.dateText.size() + 16);
-  result = cache.dateText;
-  result += ' ';
-  const bool clockRange = t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
-                          t.second >= 0 && t.second <= 60;
-  if (cache.plainTime && clockRange) {
-    AppendTwoDigits(result, t.hour);
-    result += ':';
-    AppendTwoDigits(result, t.minute);
-    result += ':';
-    AppendTwoDigits(result, t.second);
-  } else {
-    char text[256];
-    const std::size_t n = std::strftime(text, sizeof text, "%X", &tm);
-    if (n == 0) return DateTimeByStrftime(tm, midnight);
-    result.append(text, n);
-  }
-  return result.size() < kRoom ? result : std::string();
-}
-
-std::string IsoDateTimeText(const DateTime& t) {
-  char text[40];
-  const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month,
-                              t.day, t.hour, t.minute, t.second);
-  return std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
-
-std::string IsoUtcText(std::int64_t millisecondsSince1970, bool withMilliseconds) {
-  std::int64_t seconds = millisecondsSince1970 / 1000;
-  std::int64_t milliseconds = millisecondsSince1970 % 1000;
-  if (milliseconds < 0) {
-    milliseconds += 1000;
-    --seconds;
-  }
-  const auto t = UnixTimeToDate(static_cast<double>(seconds));
-  if (!t) return {};
-  char text[40];
-  int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t->year, t->month,
-                        t->day, t->hour, t->minute, t->second);
-  if (withMilliseconds) {
-    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ".%03d",
-                       static_cast<int>(milliseconds));
-  }
-  return std::string(text, static_cast<std::size_t>(n)) + 'Z';
-}
-
-std::optional<std::int64_t> ParseDateTimeText(std::string_view text) {
-  // YYYY-MM-DD HH:MM:SS: digits everywhere but at the five separators.
-  constexpr std::string_view kShape = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != kShape.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
-  }
-  auto number = [&](std::size_t at, std::size_t width) {
-    int v = 0;
-    for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (text[i] - '0');
-    return v;
-  };
-  using namespace std::chrono;
-  const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
-                            day{static_cast<unsigned>(number(8, 2))}};
-  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-  if (!date.ok() || date.year() < year{1} || hour > 23 || minute > 59 || second > 59) {
-    return std::nullopt;
-  }
-  const auto days = sys_days{date}.time_since_epoch().count();
-  return std::int64_t{days} * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace kestrova

@@ -8,20 +8,23 @@
 
 #include "app/main_window.h"
 #include "commands/load_command.h"
-#include "history/history_store.h"
 #include "version.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: kestrova [FILE...]\n"
+    "Usage: kestrova [--no-history] [FILE...]\n"
     "Decodes and shows the housekeeping telemetry of AISTECHSAT-2 and LUME-1 from KISS files\n"
     "and SatNOGS DB exports. Files named here are loaded at start as if chosen in\n"
     "\"Open KISS File\".\n"
     "\n"
+    "Loads and live sessions are recorded into the history file ($XDG_DATA_HOME/kestrova/\n"
+    "history.sqlite, or the file named in window.ini) while File > Record to History is on.\n"
+    "\n"
     "Options:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --no-history  read without recording into the history this time\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n";
 
 }  // namespace
 
@@ -45,10 +48,15 @@ int main(int argc, char** argv) {
 
   QStringList files;
   bool optionsEnded = false;
+  bool noHistory = false;
   const QStringList args = QApplication::arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (!optionsEnded && args[i] == "--") {
       optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && args[i] == "--no-history") {
+      noHistory = true;
       continue;
     }
     files.push_back(args[i]);
@@ -61,13 +69,10 @@ int main(int argc, char** argv) {
       QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
           .filePath("window.ini"));
   if (!window.RestoreWindowState()) window.FitToScreen();
-  // Acknowledged alarms are kept in the history file, found as kestrova-cli finds it.
-  const QString history = qEnvironmentVariable("KESTROVA_HISTORY");
-  window.SetAlarmAckFile(history.isEmpty()
-                             ? QString::fromStdString(kestrova::DefaultHistoryPath().string())
-                             : history);
   window.OpenStartupLimits();
   window.show();
+  window.OpenHistory(window.Settings().HistoryFile(),
+                     !noHistory && window.Settings().HistoryRecording());
   if (!files.isEmpty()) {
     QTimer::singleShot(0, &window, [&window, files] { window.Loader()->LoadPaths(files); });
   }

@@ -20,6 +20,7 @@
 #include "chart/limit_bands.h"
 #include "commands/live_command.h"
 #include "commands/load_command.h"
+#include "history/history_feed.h"
 #include "limits/limits_controller.h"
 #include "limits/value_box_marks.h"
 #include "panel/parameter_panel.h"
@@ -38,6 +39,8 @@ constexpr int kFaultsInDialog = 12;
 
 void MainWindow::BuildLimits() {
   limits_ = new LimitsController(workspace_.state, this);
+  // Acknowledged alarms are kept in the window's history file.
+  limits_->SetAckStore([this] { return history_->Store(); });
   boxMarks_ = new ValueBoxMarks(*panel_, this);
   bands_ = new LimitBands(*chart_);
 
@@ -105,8 +108,6 @@ void MainWindow::AddAlarmsAction(QMenu* view) {
   showAlarms->setObjectName("ViewAlarms");
   view->addAction(showAlarms);
 }
-
-void MainWindow::SetAlarmAckFile(const QString& path) { limits_->SetAckFile(path); }
 
 void MainWindow::ChooseLimitsFile() {
   QString folder = QFileInfo(limits_->File()).absolutePath();

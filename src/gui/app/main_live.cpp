@@ -19,6 +19,7 @@ namespace kestrova {
 // A live session and a load both fill the stores, so one refuses while the other runs.
 void MainWindow::BuildLiveCommand() {
   live_ = new LiveCommand(workspace_, *views_, this);
+  live_->SetHistory(history_);
   live_->SetRefusal([this] {
     return loader_->Loading() ? tr("A load is in progress; wait until it has finished.")
                               : QString();

@@ -12,6 +12,7 @@
 #include "commands/chart_commands.h"
 #include "commands/live_command.h"
 #include "commands/load_command.h"
+#include "history/history_feed.h"
 
 namespace kestrova {
 
@@ -37,6 +38,15 @@ void MainWindow::BuildFileMenu() {
   disconnectAction_->setShortcut(QKeySequence(tr("Ctrl+Shift+K")));
   disconnectAction_->setEnabled(false);
   connect(disconnectAction_, &QAction::triggered, live_, &LiveCommand::Disconnect);
+  // Loads and sessions go into the history file while this is on; off, nothing is recorded.
+  recordHistoryAction_ = file->addAction(tr("Record to &History"));
+  recordHistoryAction_->setObjectName("RecordToHistory");
+  recordHistoryAction_->setCheckable(true);
+  recordHistoryAction_->setEnabled(false);  // until a history is open for recording
+  connect(recordHistoryAction_, &QAction::toggled, this, [this](bool on) {
+    history_->SetRecordingWanted(on);
+    settings_.SetHistoryRecording(on);
+  });
   file->addSeparator();
   AddLimitsActions(file);
   file->addSeparator();

@@ -30,6 +30,7 @@
 #include "commands/chart_commands.h"
 #include "commands/live_command.h"
 #include "commands/load_command.h"
+#include "history/history_feed.h"
 #include "limits/limits_controller.h"
 #include "panel/parameter_panel.h"
 #include "panel/record_header.h"
@@ -167,6 +168,13 @@ void MainWindow::BuildCommands() {
   connect(loader_, &LoadCommand::Finished, this, [this] {
     settings_.AddRecentFiles(loader_->ChosenFiles());
     FillRecentMenu();
+  });
+
+  history_ = new HistoryFeed(this);
+  loader_->SetHistory(history_);
+  connect(history_, &HistoryFeed::Note, this, [this](const QString& note) {
+    views_->AddNote(note);
+    SetStatus(note);
   });
 
   exports_ = new ExportCommands(workspace_, *this, imagePath_, this);
@@ -333,6 +341,14 @@ bool MainWindow::RestoreWindowState() {
 
 void MainWindow::SaveWindowState() { settings_.Save(*this); }
 
+void MainWindow::OpenHistory(const QString& path, bool record) {
+  history_->SetRecordingWanted(record);
+  history_->Open(path);
+  limits_->ReadAcks();
+  recordHistoryAction_->setChecked(history_->Recording());
+  recordHistoryAction_->setEnabled(history_->Store() && history_->Store()->Writable());
+}
+
 void MainWindow::FitToScreen() { FitOnScreen(*this); }
 
 void MainWindow::KeepOnScreen() { MoveOntoScreen(*this); }
@@ -341,6 +357,7 @@ void MainWindow::Exit() { close(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   SaveWindowState();
+  limits_->FlushAcks(2000);
   live_->Disconnect();
   loader_->Abort();
   event->accept();

@@ -34,6 +34,7 @@ namespace kestrova {
 class AboutWindow;
 class AlarmsPanel;
 class ChartCommands;
+class HistoryFeed;
 class ChartController;
 class ChartArea;
 class LimitBands;
@@ -89,8 +90,6 @@ class MainWindow : public QMainWindow, private ExportSource {
   bool OpenLimitsFile(const QString& path, bool tellInDialog = true);
   /// At start: the limits file chosen last, else $XDG_CONFIG_HOME/kestrova/limits.yaml.
   void OpenStartupLimits();
-  /// The history file that keeps acknowledged alarms; empty: this run only.
-  void SetAlarmAckFile(const QString& path);
 
   /// Where the window keeps its size, place, panels, recent files and the servers used last
   /// from one run to the next; empty (as at start): nowhere.
@@ -98,6 +97,13 @@ class MainWindow : public QMainWindow, private ExportSource {
   /// Takes size, place and panels from that file; false when it holds none.
   bool RestoreWindowState();
   void SaveWindowState();
+  /// Opens the history at `path` (made when missing) that loads and live sessions are
+  /// recorded into while `record` is on; the File menu's switch changes that later.
+  void OpenHistory(const QString& path, bool record);
+  HistoryFeed* History() const { return history_; }
+  /// What the window keeps in window.ini.
+  const WindowSettings& Settings() const { return settings_; }
+
   /// Fits the window to the screen it opens on, at most at its layout's size, centred.
   void FitToScreen();
 
@@ -174,6 +180,8 @@ class MainWindow : public QMainWindow, private ExportSource {
   ChartController* charts_ = nullptr;
   LiveCommand* live_ = nullptr;
   LiveFollower* follower_ = nullptr;
+  HistoryFeed* history_ = nullptr;
+  QAction* recordHistoryAction_ = nullptr;
   QMenu* recentMenu_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QLabel* liveIndicator_ = nullptr;  // in the status bar, from the first session on

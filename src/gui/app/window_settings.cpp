@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_settings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
+
+#include "history/history_store.h"
 
 namespace kestrova {
 
@@ -14,6 +17,8 @@ namespace {
 constexpr const char* kGeometryKey = "window/geometry";
 constexpr const char* kStateKey = "window/state";
 constexpr const char* kRecentKey = "files/recent";
+constexpr const char* kHistoryFileKey = "history/file";
+constexpr const char* kHistoryRecordKey = "history/record";
 
 }  // namespace
 
@@ -56,6 +61,22 @@ void WindowSettings::Save(const QMainWindow& window) const {
   QSettings settings(file_, QSettings::IniFormat);
   settings.setValue(kGeometryKey, window.saveGeometry());
   settings.setValue(kStateKey, window.saveState());
+}
+
+QString WindowSettings::HistoryFile() const {
+  const QString fallback =
+      QFile::decodeName(QByteArray::fromStdString(DefaultHistoryPath().string()));
+  if (file_.isEmpty()) return fallback;
+  return QSettings(file_, QSettings::IniFormat).value(kHistoryFileKey, fallback).toString();
+}
+
+bool WindowSettings::HistoryRecording() const {
+  if (file_.isEmpty()) return true;
+  return QSettings(file_, QSettings::IniFormat).value(kHistoryRecordKey, true).toBool();
+}
+
+void WindowSettings::SetHistoryRecording(bool on) {
+  if (!file_.isEmpty()) QSettings(file_, QSettings::IniFormat).setValue(kHistoryRecordKey, on);
 }
 
 QStringList WindowSettings::RecentFiles() const {

@@ -31,6 +31,13 @@ class WindowSettings {
   bool Restore(QMainWindow& window) const;
   void Save(const QMainWindow& window) const;
 
+  /// The history file the window records into: window.ini's history/file, or the default
+  /// ($XDG_DATA_HOME/kestrova/history.sqlite).
+  QString HistoryFile() const;
+  /// Whether loads and sessions are recorded (window.ini's history/record; on at first).
+  bool HistoryRecording() const;
+  void SetHistoryRecording(bool on);
+
   /// The files opened last, newest first.
   QStringList RecentFiles() const;
   /// Puts `paths` at the front of the recent files (a path already there moves up).

@@ -21,7 +21,7 @@
 #include "chart/telemetry_chart.h"
 #include "export/plain_csv.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
 
 namespace kestrova {
 

@@ -58,9 +58,9 @@ void LimitBands::Update() {
   if (source_) {
     const QRectF plot = chart_.chart()->plotArea();
     const TelemetryChart::View view = chart_.CurrentView();
-    for (const TelemetryChart::PlotSeries& series : chart_.Plotted()) {
-      const ParameterLimits* limits = source_(series.index);
-      const auto axis = static_cast<std::size_t>(series.yAxis);
+    for (const auto& [index, yAxis] : chart_.ParameterAxes()) {
+      const ParameterLimits* limits = source_(index);
+      const auto axis = static_cast<std::size_t>(yAxis);
       if (!limits || axis >= view.y.size()) continue;
       const TelemetryChart::Range& y = view.y[axis];
       if (!(y.max > y.min)) continue;
@@ -69,7 +69,7 @@ void LimitBands::Update() {
         const double clamped = std::clamp(v, y.min, y.max);
         return plot.bottom() - (clamped - y.min) / (y.max - y.min) * plot.height();
       };
-      for (Band band : RangesOf(series.index, *limits)) {
+      for (Band band : RangesOf(index, *limits)) {
         if (band.high <= y.min || band.low >= y.max) continue;
         band.rect =
             QRectF(QPointF(plot.left(), toY(band.high)), QPointF(plot.right(), toY(band.low)));

@@ -19,8 +19,9 @@
 
 #include "presentation/chart_rules.h"
 #include "presentation/time_axis.h"
+#include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
-#include "text/number_text.h"
+#include "text/date_time.h"
 #include "views/frame_text.h"
 
 namespace kestrova {
@@ -261,9 +262,8 @@ void TelemetryChart::BuildRows(std::span<const TelemetryRecord> records,
         break;
       }
       case TimeAxis::kOnboardTime: {
-        // Type 1 counts whole seconds on board, the others milliseconds.
         row.x = static_cast<double>(rec.ObcTimeMs);
-        row.csvTime = IsoUtcText(rec.ObcTimeMs, beaconType_ != 1);
+        row.csvTime = ObcTimeUtcText(beaconType_, rec.ObcTimeMs);
         QString text = QString::fromStdString(row.csvTime);
         text.replace('T', ' ').remove('Z');
         row.timeText = text;

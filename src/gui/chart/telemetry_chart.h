@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "presentation/chart_rules.h"
@@ -120,9 +121,15 @@ class TelemetryChart : public QChartView {
 
   const Settings& settings() const { return settings_; }
   const std::vector<Row>& Rows() const { return rows_; }
-  const std::vector<PlotSeries>& Plotted() const { return plotted_; }
   /// The parameters drawn, in series order.
   std::vector<int> Parameters() const;
+  /// Each parameter drawn with the value axis it is drawn against (0 left, 1 right), in
+  /// series order: what a layer drawn behind the series (the limit bands) needs.
+  std::vector<std::pair<int, int>> ParameterAxes() const {
+    std::vector<std::pair<int, int>> out;
+    for (const PlotSeries& s : plotted_) out.emplace_back(s.index, s.yAxis);
+    return out;
+  }
   /// Records left out of the last drawing because their time could not be read.
   int SkippedRecords() const { return skipped_; }
 

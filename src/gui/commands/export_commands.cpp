@@ -161,7 +161,7 @@ void ExportCommands::WriteCsvFile() {
     return;
   }
   const std::string bytes =
-      BuildCsv(workspace_.state.Store(3).Records(), workspace_.decimalSeparator);
+      BuildCsv(workspace_.state.Store(kCsvTableType).Records(), workspace_.decimalSeparator);
   ReportWrite(WriteFileAtomically(ExportPath(input, "csv"),
                                   QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
               " has been written");

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "commands/workspace.h"
+#include "history/history_feed.h"
 #include "live_session.h"
 #include "views/view_feed.h"
 
@@ -26,7 +27,7 @@ namespace kestrova {
 namespace {
 
 constexpr int kIndicatorPeriodMs = 1000;
-constexpr const char* kHistoryKey = "live/servers";
+constexpr const char* kServersKey = "live/servers";
 
 // The documents folder where there is one; many a system has none, and a recording proposed
 // there could not be opened.
@@ -50,15 +51,15 @@ std::optional<TcpSource> ParseServerAddress(const QString& text) {
   return ParseTcpSource(("tcp://" + trimmed).toStdString()).source;
 }
 
-ConnectDialog::ConnectDialog(QWidget* parent, const QStringList& history,
+ConnectDialog::ConnectDialog(QWidget* parent, const QStringList& recentServers,
                              const QString& proposedRecording)
     : QDialog(parent) {
   setWindowTitle(tr("Connect to KISS Server"));
   server_ = new QComboBox(this);
   server_->setObjectName("liveServer");
   server_->setEditable(true);
-  server_->addItems(history);
-  if (history.isEmpty()) {
+  server_->addItems(recentServers);
+  if (recentServers.isEmpty()) {
     server_->setEditText(QString::fromStdString(HostPortText("127.0.0.1", kDefaultKissPort)));
   }
   server_->setMinimumContentsLength(28);
@@ -142,9 +143,9 @@ void ConnectDialog::Validate() {
   ok_->setEnabled(problem.isEmpty());
 }
 
-std::optional<LiveRequest> ChooseKissServer(QWidget* parent, const QStringList& history,
+std::optional<LiveRequest> ChooseKissServer(QWidget* parent, const QStringList& recentServers,
                                             const QString& proposedRecording) {
-  ConnectDialog dialog(parent, history, proposedRecording);
+  ConnectDialog dialog(parent, recentServers, proposedRecording);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Request();
 }
@@ -154,14 +155,20 @@ LiveCommand::LiveCommand(Workspace& workspace, ViewFeed& views, QWidget* dialogP
       workspace_(workspace),
       views_(views),
       dialogParent_(dialogParent),
-      session_(new LiveSession(workspace.state, &views, BeaconTarget::kStores, this)),
+      liveSink_(std::make_unique<RecordingSink>(&views)),
+      session_(new LiveSession(workspace.state, liveSink_.get(), BeaconTarget::kStores, this)),
       chooser_(&ChooseKissServer) {
   indicatorTimer_.setInterval(kIndicatorPeriodMs);
   connect(&indicatorTimer_, &QTimer::timeout, this, &LiveCommand::UpdateIndicator);
   connect(session_, &LiveSession::stateChanged, this, &LiveCommand::UpdateIndicator);
-  connect(session_, &LiveSession::framesRead, this, &LiveCommand::FramesArrived);
+  // Each read's beacons are committed to the history as they arrive.
+  connect(session_, &LiveSession::framesRead, this, [this] {
+    liveSink_->Commit();
+    emit FramesArrived();
+  });
   connect(session_, &LiveSession::recordingFailed, this, &LiveCommand::StatusChanged);
   connect(session_, &LiveSession::ended, this, [this] {
+    liveSink_->End();
     indicatorTimer_.stop();
     UpdateIndicator();
     // The status line tells that the session is over; the indicator beside it says why.
@@ -174,7 +181,8 @@ LiveCommand::LiveCommand(Workspace& workspace, ViewFeed& views, QWidget* dialogP
   });
 }
 
-LiveCommand::~LiveCommand() = default;
+// The session goes first: it may still hand the sink what it read.
+LiveCommand::~LiveCommand() { delete session_; }
 
 bool LiveCommand::Active() const { return session_->Active(); }
 
@@ -182,16 +190,16 @@ void LiveCommand::SetSettingsFile(const QString& path) {
   settingsFile_ = path;
   if (path.isEmpty()) return;
   QSettings settings(path, QSettings::IniFormat);
-  history_ = settings.value(kHistoryKey).toStringList().mid(0, kHistorySize);
+  recentServers_ = settings.value(kServersKey).toStringList().mid(0, kRecentServers);
 }
 
 void LiveCommand::RememberServer(const QString& address) {
-  history_.removeAll(address);
-  history_.prepend(address);
-  while (history_.size() > kHistorySize) history_.removeLast();
+  recentServers_.removeAll(address);
+  recentServers_.prepend(address);
+  while (recentServers_.size() > kRecentServers) recentServers_.removeLast();
   if (settingsFile_.isEmpty()) return;
   QSettings settings(settingsFile_, QSettings::IniFormat);
-  settings.setValue(kHistoryKey, history_);
+  settings.setValue(kServersKey, recentServers_);
 }
 
 void LiveCommand::Connect() {
@@ -201,7 +209,7 @@ void LiveCommand::Connect() {
       return;
     }
   }
-  const auto request = chooser_(dialogParent_, history_, LiveName() + ".kss");
+  const auto request = chooser_(dialogParent_, recentServers_, LiveName() + ".kss");
   if (request) ConnectTo(*request);
 }
 
@@ -221,7 +229,12 @@ bool LiveCommand::ConnectTo(const LiveRequest& request) {
   LiveOptions options;
   options.recordPath = request.recordPath;
   const QString host = QString::fromStdString(request.server.host);
+  if (historyFeed_) {
+    const std::string address = HostPortText(request.server.host, request.server.port);
+    liveSink_->Begin(*historyFeed_, QString::fromStdString("tcp://" + address), 0);
+  }
   if (!session_->Start(host, request.server.port, options)) {
+    liveSink_->End();
     emit StatusChanged(tr("Not connected: %1").arg(session_->StatusText()));
     UpdateIndicator();
     return false;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "stream/tcp_source.h"
@@ -21,7 +22,9 @@ class QPushButton;
 
 namespace kestrova {
 
+class HistoryFeed;
 class LiveSession;
+class RecordingSink;
 class ViewFeed;
 struct Workspace;
 
@@ -34,7 +37,7 @@ struct LiveRequest {
 /// Asks for a server and a recording file: the addresses used last (newest first) and a
 /// recording file name to propose. nullopt when the user cancelled.
 using LiveChooser = std::function<std::optional<LiveRequest>(
-    QWidget* parent, const QStringList& history, const QString& proposedRecording)>;
+    QWidget* parent, const QStringList& recentServers, const QString& proposedRecording)>;
 
 /// The dialog behind "Connect to KISS Server…": the server as HOST:PORT (the last five
 /// used to choose from), and whether to record what arrives into a KISS file.
@@ -42,7 +45,8 @@ class ConnectDialog : public QDialog {
   Q_OBJECT
 
  public:
-  ConnectDialog(QWidget* parent, const QStringList& history, const QString& proposedRecording);
+  ConnectDialog(QWidget* parent, const QStringList& recentServers,
+                const QString& proposedRecording);
   /// The request as the dialog stands; nullopt while the address is not HOST:PORT.
   std::optional<LiveRequest> Request() const;
 
@@ -58,7 +62,7 @@ class ConnectDialog : public QDialog {
 };
 
 /// The platform's connect dialog.
-std::optional<LiveRequest> ChooseKissServer(QWidget* parent, const QStringList& history,
+std::optional<LiveRequest> ChooseKissServer(QWidget* parent, const QStringList& recentServers,
                                             const QString& proposedRecording);
 
 /// "HOST:PORT" read as a server address (an IPv6 address in brackets, the port 8100 when
@@ -70,7 +74,7 @@ class LiveCommand : public QObject {
 
  public:
   /// How many addresses the dialog offers from earlier sessions.
-  static constexpr int kHistorySize = 5;
+  static constexpr int kRecentServers = 5;
 
   LiveCommand(Workspace& workspace, ViewFeed& views, QWidget* dialogParent);
   ~LiveCommand() override;
@@ -80,6 +84,8 @@ class LiveCommand : public QObject {
   /// Where the addresses used last are kept from one run to the next; empty (as at start):
   /// only for this run.
   void SetSettingsFile(const QString& path);
+  /// The history that sessions are recorded into (when it records); null: none.
+  void SetHistory(HistoryFeed* history) { historyFeed_ = history; }
   /// A reason not to connect now (a load is running), or empty.
   void SetRefusal(std::function<QString()> refusal) { refusal_ = std::move(refusal); }
   /// The session, for its status and counters.
@@ -117,12 +123,14 @@ class LiveCommand : public QObject {
   Workspace& workspace_;
   ViewFeed& views_;
   QWidget* dialogParent_;
+  std::unique_ptr<RecordingSink> liveSink_;  // the views, and the history while it records
   LiveSession* session_;
   LiveChooser chooser_;
   std::function<QString()> refusal_;
   QString settingsFile_;
-  QStringList history_;
-  QString address_;        // of the session started last
+  QStringList recentServers_;
+  QString address_;  // of the session started last
+  HistoryFeed* historyFeed_ = nullptr;
   QTimer indicatorTimer_;  // "last N s ago" moves on between frames
 };
 

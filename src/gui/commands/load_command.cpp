@@ -14,7 +14,9 @@
 #include "app/artwork.h"
 #include "archive/input_file.h"
 #include "commands/workspace.h"
+#include "history/history_feed.h"
 #include "panel/twips.h"
+#include "presentation/summary_text.h"
 #include "views/view_feed.h"
 
 namespace kestrova {
@@ -173,12 +175,8 @@ void LoadCommand::ReportInput(const QString& path, const InputLoadResult& read) 
                      .arg(a.frames)
                      .arg(a.duplicates)
                      .arg(a.rejected));
-  for (const std::uint64_t line : a.rejectedLines) {
-    views_.AddNote(tr("%1: line %2 skipped: not TIMESTAMP|HEX").arg(name).arg(line));
-  }
-  if (a.rejected > a.rejectedLines.size()) {
-    views_.AddNote(
-        tr("%1: %2 more lines skipped").arg(name).arg(a.rejected - a.rejectedLines.size()));
+  for (const std::string& note : RejectedLineNotes(read.kind, a)) {
+    views_.AddNote(tr("%1: %2").arg(name, QString::fromStdString(note)));
   }
 }
 
@@ -191,7 +189,10 @@ void LoadCommand::ReadChosenFiles() {
 
   // KISS files are decoded as they are read; the frames of every SatNOGS input, once each,
   // when the last file has been read.
-  InputLoad load(workspace_.state, &views_);
+  // With a history, each file is recorded as it is read; its lines one by one for an export.
+  RecordingSink sink(&views_);
+  InputLoad load(workspace_.state, &sink);
+  load.SetLineObserver(&sink);
   problems_.clear();
   const QStringList files = chosenFiles_;
   for (int i = 0; i < files.size() && !aborted_; ++i) {
@@ -203,9 +204,13 @@ void LoadCommand::ReadChosenFiles() {
     if (aborted_) break;
 
     dialogParent_->setCursor(Qt::BusyCursor);
+    if (history_) sink.Begin(*history_, QDir::toNativeSeparators(path), kHistoryFileBatch);
     const InputLoadResult read =
         load.Read(std::filesystem::path(QFile::encodeName(path).toStdString()), path.toStdString());
     ReportInput(path, read);
+    if (const std::optional<HistoryCounts> recorded = sink.End()) {
+      views_.AddNote(tr("%1: %2").arg(QDir::toNativeSeparators(path), RecordedText(*recorded)));
+    }
     views_.Flush(true);  // views out of sight get theirs at the end
     dialogParent_->unsetCursor();
     emit FileRead();
@@ -224,10 +229,7 @@ void LoadCommand::ReadChosenFiles() {
 
   views_.Flush(false);
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
-    const RecordStore& store = workspace_.state.Store(type);
-    QString line = QStringLiteral("type %1: %2").arg(type).arg(store.Count());
-    if (store.Dropped() > 0) line += QStringLiteral(" (%1 kept)").arg(store.StoredCount());
-    emit SummaryLine(line);
+    emit SummaryLine(QString::fromStdString(StoreSummaryLine(type, workspace_.state.Store(type))));
   }
   progress.close();
   loading_ = false;

@@ -13,6 +13,7 @@ class QProgressBar;
 
 namespace kestrova {
 
+class HistoryFeed;
 class ViewFeed;
 struct InputLoadResult;
 struct Workspace;
@@ -66,6 +67,8 @@ class LoadCommand : public QObject {
 
   /// Replaces the file dialog (for tests).
   void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  /// The history that loads are recorded into (when it records); null: none.
+  void SetHistory(HistoryFeed* history) { history_ = history; }
   /// A reason not to load now (a live session fills the stores), or empty.
   void SetRefusal(std::function<QString()> refusal) { refusal_ = std::move(refusal); }
   /// The sorted list of the files of the last confirmed choice.
@@ -101,7 +104,8 @@ class LoadCommand : public QObject {
   FileChooser chooser_;
   std::function<QString()> refusal_;
   QStringList chosenFiles_;
-  QStringList problems_;  // of the load running or run last
+  QStringList problems_;
+  HistoryFeed* history_ = nullptr;  // of the load running or run last
   bool loading_ = false;
   bool aborted_ = false;
 };

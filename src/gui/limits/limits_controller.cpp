@@ -19,8 +19,8 @@ namespace kestrova {
 namespace {
 
 constexpr const char* kFileKey = "limits/file";
-// Acknowledgements are written when the history file is free: a load or a live session of
-// this window may hold it for a moment, and the window must never wait for that.
+// Acknowledgements are written when the history file is free: another program may hold it
+// for a moment, and the window must never wait long for that.
 constexpr int kAckWaitMs = 50;
 constexpr int kFlushRetryMs = 2000;
 constexpr int kFlushTries = 30;
@@ -138,45 +138,40 @@ LimitsController::LimitsController(const DecoderState& state, QObject* parent)
   connect(&flushTimer_, &QTimer::timeout, this, [this] { FlushAcks(kAckWaitMs); });
 }
 
-LimitsController::~LimitsController() {
-  // The window closes: what waits is written now, waiting a little longer for the file.
-  FlushAcks(2000);
-}
+LimitsController::~LimitsController() = default;
 
 QString LimitsController::DefaultFile() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
       .filePath("kestrova/limits.yaml");
 }
 
-void LimitsController::SetAckFile(const QString& path) {
-  ackStore_.reset();
-  ackFile_ = path;
-  acks_.clear();
-  if (!path.isEmpty() && QFileInfo::exists(path)) OpenAckStore(false);
-  if (monitor_) monitor_->SetAcks(acks_);
-}
-
-bool LimitsController::OpenAckStore(bool create) {
-  if (ackStore_) return ackStore_->Writable();
-  if (ackFile_.isEmpty() || (!create && !QFileInfo::exists(ackFile_))) return false;
-  if (create) QDir().mkpath(QFileInfo(ackFile_).absolutePath());
-  auto store = std::make_unique<HistoryStore>();
-  const HistoryOpenResult r =
-      store->Open(std::filesystem::path(QFile::encodeName(ackFile_).toStdString()));
-  if (r.status == HistoryOpenStatus::kRefused) {
-    emit Note(tr("Acknowledgements are kept for this run only: the history %1 %2")
-                  .arg(QDir::toNativeSeparators(ackFile_), QString::fromStdString(r.reason)));
-    ackFile_.clear();
-    return false;
+void LimitsController::ReadAcks() {
+  HistoryStore* store = ackStore_();
+  if (!store) return;
+  const auto kept = store->AlarmAcks();
+  if (!kept) return;  // the history is named and told about where it is opened
+  for (const HistoryAlarmAck& h : *kept) {
+    const auto index = ParameterWithKey(h.key);
+    if (!index) continue;
+    AlarmAck a = FromHistory(h, *index);
+    // What this run acknowledged already is newer than what the file had.
+    const bool known = std::any_of(acks_.begin(), acks_.end(), [&](const AlarmAck& k) {
+      return k.spacecraftId == a.spacecraftId && k.index == a.index && k.sinceMs == a.sinceMs;
+    });
+    if (!known) acks_.push_back(a);
   }
-  store->SetBusyTimeout(kAckWaitMs);
-  if (const auto kept = store->AlarmAcks()) {
-    for (const HistoryAlarmAck& h : *kept) {
-      if (const auto index = ParameterWithKey(h.key)) acks_.push_back(FromHistory(h, *index));
+  if (monitor_) {
+    std::vector<AlarmAck> all = monitor_->Acks();
+    for (const AlarmAck& a : acks_) {
+      const bool known = std::any_of(all.begin(), all.end(), [&](const AlarmAck& k) {
+        return k.spacecraftId == a.spacecraftId && k.index == a.index && k.sinceMs == a.sinceMs;
+      });
+      if (!known) all.push_back(a);
     }
+    monitor_->SetAcks(all);
+    acks_ = monitor_->Acks();
+    emit StatesChanged();
   }
-  ackStore_ = std::move(store);
-  return ackStore_->Writable();
 }
 
 void LimitsController::Install(std::shared_ptr<const LimitSet> limits, const QString& path) {
@@ -333,7 +328,7 @@ void LimitsController::AcknowledgeAll() {
 }
 
 void LimitsController::QueueAcks(const std::vector<AlarmAck>& acks) {
-  if (acks.empty() || ackFile_.isEmpty()) return;
+  if (acks.empty() || !ackStore_()) return;
   for (const AlarmAck& a : acks) {
     // A later state of the same acknowledgement replaces one still waiting.
     std::erase_if(pending_, [&](const AlarmAck& p) {
@@ -346,30 +341,29 @@ void LimitsController::QueueAcks(const std::vector<AlarmAck>& acks) {
 
 bool LimitsController::FlushAcks(int waitMs) {
   if (pending_.empty()) return true;
-  if (!OpenAckStore(true)) {
-    if (!ackFile_.isEmpty()) {
-      emit Note(tr("Acknowledgements are kept for this run only: the history %1 cannot be "
-                   "written")
-                    .arg(QDir::toNativeSeparators(ackFile_)));
-    }
+  HistoryStore* store = ackStore_();
+  if (!store || !store->Writable()) {
+    emit Note(
+        tr("Acknowledged alarms are kept for this run only: no history is open for "
+           "writing"));
     pending_.clear();
     return false;
   }
   std::vector<HistoryAlarmAck> rows;
   rows.reserve(pending_.size());
   for (const AlarmAck& a : pending_) rows.push_back(ToHistory(a));
-  ackStore_->SetBusyTimeout(waitMs);
-  const bool saved = ackStore_->SaveAlarmAcks(rows);
-  ackStore_->SetBusyTimeout(kAckWaitMs);
+  // The window must not wait for another program's write: a short wait, and again later.
+  store->SetBusyTimeout(waitMs);
+  const bool saved = store->SaveAlarmAcks(rows);
+  store->SetBusyTimeout(kHistoryBusyTimeoutMs);
   if (saved) {
     pending_.clear();
     failedFlushes_ = 0;
     return true;
   }
   if (++failedFlushes_ >= kFlushTries) {
-    emit Note(
-        tr("Acknowledgements could not be kept in the history %1: %2")
-            .arg(QDir::toNativeSeparators(ackFile_), QString::fromStdString(ackStore_->Error())));
+    emit Note(tr("Acknowledged alarms could not be kept in the history: %1")
+                  .arg(QString::fromStdString(store->Error())));
     pending_.clear();
     failedFlushes_ = 0;
     return false;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,8 +51,11 @@ class LimitsController : public QObject {
 
   /// Where the file chosen last is remembered (window.ini); empty: nowhere.
   void SetSettingsFile(const QString& path) { settingsFile_ = path; }
-  /// The history file that keeps acknowledgements; empty (as at start): this run only.
-  void SetAckFile(const QString& path);
+  /// The window's history, which keeps acknowledgements: null while none is open (they are
+  /// then kept for this run only).
+  void SetAckStore(std::function<HistoryStore*()> store) { ackStore_ = std::move(store); }
+  /// Reads the acknowledgements the history keeps (it was opened).
+  void ReadAcks();
 
   /// Reads a limits file. A valid one replaces the limits in use and is remembered; an
   /// invalid one changes nothing: every fault, with its place, is in `problems`.
@@ -108,7 +112,6 @@ class LimitsController : public QObject {
   void Replay();
   void ScheduleRefresh();
   void RaiseAttention();
-  bool OpenAckStore(bool create);
   void QueueAcks(const std::vector<AlarmAck>& acks);
   // `staleAt`: the time to judge staleness at; none for a record that cannot be stale.
   LimitMark MarkOf(int index, const TelemetryRecord& record, std::optional<LimitState> state,
@@ -118,8 +121,7 @@ class LimitsController : public QObject {
   std::unique_ptr<LimitMonitor> monitor_;
   QString file_;
   QString settingsFile_;
-  QString ackFile_;
-  std::unique_ptr<HistoryStore> ackStore_;
+  std::function<HistoryStore*()> ackStore_ = [] { return nullptr; };
   std::vector<AlarmAck> acks_;  // known before a monitor is made
   std::vector<AlarmAck> pending_;
   int failedFlushes_ = 0;

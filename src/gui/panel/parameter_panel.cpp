@@ -8,7 +8,7 @@
 
 #include "panel/twips.h"
 #include "presentation/panel_layout.h"
-#include "text/number_text.h"
+#include "telemetry/value_text.h"
 
 namespace kestrova {
 

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "telemetry/beacon_layouts.h"
+#include "telemetry/value_text.h"
+#include "text/date_time.h"
 #include "text/number_text.h"
 
 namespace kestrova {
