@@ -15,6 +15,7 @@
 #include "archive/satnogs_archive.h"
 #include "check_command.h"
 #include "data_formats.h"
+#include "export/plain_csv.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
 #include "history_violations.h"
@@ -455,16 +456,9 @@ void PrintStatsJson(const fs::path& path, const HistoryStats& s, std::ostream& o
 
 // ---- export ----
 
-// Numbers as kestrova-cli csv --plain and json write them.
-void AppendCsvValue(std::string& out, int index, const std::optional<double>& v) {
-  if (!v) return;
-  if (std::isnan(*v)) {
-    out += "nan";
-  } else if (std::isinf(*v)) {
-    out += *v > 0 ? "inf" : "-inf";
-  } else {
-    AppendValueText(out, index, *v);
-  }
+// Numbers as kestrova-cli csv --plain writes them; a field a beacon does not reach is empty.
+void AppendHistoryCsvValue(std::string& out, int index, const std::optional<double>& v) {
+  if (v) AppendCsvValue(out, index, *v);
 }
 
 std::string RxTimeText(const std::optional<std::int64_t>& ms) {
@@ -529,7 +523,7 @@ int RunExport(const HistoryOptions& o, HistoryStore& store, std::ostream& out, s
       pending += b.spacecraft;
       for (std::size_t k = 0; k < b.values.size() && k < columns.size(); ++k) {
         pending += ',';
-        AppendCsvValue(pending, columns[k], b.values[k]);
+        AppendHistoryCsvValue(pending, columns[k], b.values[k]);
       }
       pending += "\r\n";
     } else {

@@ -111,7 +111,7 @@ class KissReader {
 
  private:
   void AppendRaw(const std::uint8_t* p, const std::uint8_t* end);
-  void Emit(std::uint8_t b);
+  void AppendUnescaped(std::uint8_t b);
   void EndRun();
   void ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
   std::uint8_t TakeFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
