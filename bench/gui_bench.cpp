@@ -11,12 +11,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/main_window.h"
 #include "chart/telemetry_chart.h"
 #include "commands/load_command.h"
 #include "demo_recording.h"
+#include "kiss/kiss_reader.h"
+#include "limits/limits_controller.h"
 
 namespace {
 
@@ -190,6 +195,101 @@ void BM_ResizeFrame(benchmark::State& state) {
   w.SetTimeAxis(TimeAxis::kRecords);
 }
 BENCHMARK(BM_ResizeFrame)->Unit(benchmark::kMillisecond);
+
+// Limits on every parameter, cut from the values of a demo recording (yellow within the
+// 10th to 90th percentile, red within the 2nd to 98th): the most a beacon can be checked for.
+struct DecodedBeacon {
+  int type;
+  kestrova::TelemetryRecord record;
+};
+class Collector : public kestrova::ReaderSink {
+ public:
+  bool WantsLogLines() const override { return false; }
+  void OnBeacon(int type, const kestrova::TelemetryRecord* record, std::uint64_t) override {
+    beacons.push_back({type, *record});
+  }
+  std::vector<DecodedBeacon> beacons;
+};
+const std::vector<DecodedBeacon>& Pool() {
+  static const std::vector<DecodedBeacon> pool = [] {
+    kestrova::demo::RecordingOptions o;
+    o.beacons = 5000;
+    const auto image = kestrova::demo::MakeRecording(o);
+    kestrova::DecoderState state;
+    Collector sink;
+    kestrova::KissReader reader(state, &sink, kestrova::BeaconTarget::kStream);
+    reader.Feed(image.data(), image.size());
+    reader.Finish();
+    return sink.beacons;
+  }();
+  return pool;
+}
+QString EveryParameterLimits() {
+  const QString path = Folder().filePath("every-parameter.yaml");
+  if (QFile::exists(path)) return path;
+  QByteArray yaml;
+  for (int i = 0; i < kestrova::kParameterCount; ++i) {
+    std::vector<double> values;
+    for (const DecodedBeacon& b : Pool()) {
+      const double v = b.record.Values[static_cast<std::size_t>(i)];
+      if (b.type == kestrova::GroupOf(i) && std::isfinite(v)) values.push_back(v);
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double q) {
+      return values.empty() ? 0.0 : values[static_cast<std::size_t>(q * double(values.size() - 1))];
+    };
+    yaml += QStringLiteral("%1: {red: [%2, %3], yellow: [%4, %5], persistence: 2}\n")
+                .arg(QString::fromUtf8(kestrova::Parameter(i).key.data()))
+                .arg(at(0.02), 0, 'g', 17)
+                .arg(at(0.98), 0, 'g', 17)
+                .arg(at(0.10), 0, 'g', 17)
+                .arg(at(0.90), 0, 'g', 17)
+                .toUtf8();
+  }
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(yaml);
+  return path;
+}
+
+// What the window adds to each beacon of a live session with limits on every parameter:
+// the beacon through the limits controller (monitor, record states, alarms, refresh timer).
+void BM_LiveBeaconThroughLimits(benchmark::State& state) {
+  MainWindow& w = Window();
+  if (!w.OpenLimitsFile(EveryParameterLimits(), false)) {
+    state.SkipWithError("the limits file was refused");
+    return;
+  }
+  w.Limits()->Begin(true);
+  const std::vector<DecodedBeacon>& pool = Pool();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const DecodedBeacon& b = pool[next];
+    if (++next == pool.size()) next = 0;
+    w.Limits()->OnBeacon(b.type, b.record, true);
+  }
+  w.Limits()->EndLive();
+  w.Limits()->Close();
+}
+BENCHMARK(BM_LiveBeaconThroughLimits)->Unit(benchmark::kMicrosecond);
+
+// The panel's refresh of one record without limits (0) and with limits on every parameter
+// (1): the boxes' texts, their marks and tooltips, the Values table, the header.
+void BM_ShowRecord(benchmark::State& state) {
+  MainWindow& w = Window();
+  w.Loader()->LoadPaths({Recording("all-types-5000.kss", 5000)});
+  if (state.range(0) == 1 && !w.OpenLimitsFile(EveryParameterLimits(), false)) {
+    state.SkipWithError("the limits file was refused");
+    return;
+  }
+  int n = 0;
+  for (auto _ : state) {
+    n = n % 900 + 1;
+    w.ShowRecord(n);
+  }
+  w.Limits()->Close();
+}
+BENCHMARK(BM_ShowRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

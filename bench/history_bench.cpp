@@ -2,8 +2,10 @@
 // The history on a demo recording of both spacecraft (1 000 000 beacons unless
 // KESTROVA_BENCH_BEACONS says otherwise), in a temporary folder: importing it (decoding
 // included) into a new history, importing it again (all duplicates), one parameter of one
-// spacecraft over everything, the newest 1000 beacons of one type, and live beacons committed
-// one at a time. Run in this order, each after the one before.
+// spacecraft over everything, the newest 1000 beacons of one type, live beacons committed
+// one at a time, and the yellow and red periods of the whole history (history violations)
+// with the example limits file and with bands on every parameter. Run in this order, each
+// after the one before.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "demo_recording.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
+#include "history_violations.h"
 #include "kiss/kiss_reader.h"
 #include "telemetry/decoder_state.h"
 
@@ -187,6 +190,74 @@ void BM_HistoryLiveCommit(benchmark::State& st) {
   st.counters["beacons"] = static_cast<double>(ms.size());
 }
 BENCHMARK(BM_HistoryLiveCommit)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Bands on every parameter of type 2, the widest type, cut from the values of the history's
+// first beacons: yellow within the 10th to 90th percentile, red within the 2nd to 98th.
+std::shared_ptr<const kestrova::LimitSet> EveryType2Parameter(kestrova::HistoryStore& store) {
+  using namespace kestrova;
+  const GroupRange g = GroupRangeOf(2);
+  std::vector<std::vector<double>> values(static_cast<std::size_t>(g.last - g.first + 1));
+  HistoryQuery query;
+  query.spacecraft = "LUME-1";
+  query.types = {2};
+  query.toMs = std::numeric_limits<std::int64_t>::max();
+  std::size_t seen = 0;
+  store.ForEachBeacon(query, [&](const HistoryBeacon& b) {
+    if (++seen > 5000) return;
+    for (std::size_t k = 0; k < b.values.size(); ++k) {
+      if (b.values[k]) values[k].push_back(*b.values[k]);
+    }
+  });
+  std::string yaml;
+  for (int i = g.first; i <= g.last; ++i) {
+    std::vector<double>& v = values[static_cast<std::size_t>(i - g.first)];
+    std::sort(v.begin(), v.end());
+    const auto at = [&](double q) {
+      return v.empty() ? 0.0 : v[static_cast<std::size_t>(q * double(v.size() - 1))];
+    };
+    yaml += std::string(Parameter(i).key) + ": {red: [" + std::to_string(at(0.02)) + ", " +
+            std::to_string(at(0.98)) + "], yellow: [" + std::to_string(at(0.10)) + ", " +
+            std::to_string(at(0.90)) + "], persistence: 2}\n";
+  }
+  return ParseLimits(yaml).limits;
+}
+
+void Violations(benchmark::State& st, bool everyParameter) {
+  using namespace kestrova;
+  Files& f = TheFiles();
+  HistoryStore store;
+  if (store.Open(f.db, HistoryAccess::kReadOnly).status != HistoryOpenStatus::kOk) {
+    st.SkipWithError("no history: run the import first");
+    return;
+  }
+  ViolationsRequest request;
+  request.limits =
+      everyParameter
+          ? EveryType2Parameter(store)
+          : LoadLimitsFile(fs::path(KESTROVA_SOURCE_DIR) / "docs/limits.example.yaml").limits;
+  request.spacecraft = {"AISTECHSAT-2", "LUME-1", "unknown"};
+  if (!request.limits) {
+    st.SkipWithError("no limits");
+    return;
+  }
+  std::size_t periods = 0;
+  for (auto _ : st) {
+    std::string error;
+    const auto found = FindViolations(store, request, error);
+    if (!found) {
+      st.SkipWithError(error.c_str());
+      return;
+    }
+    periods = found->size();
+  }
+  st.counters["periods"] = double(periods);
+  st.counters["limited"] = double(request.limits->LimitedCount());
+}
+
+void BM_HistoryViolationsExample(benchmark::State& st) { Violations(st, false); }
+BENCHMARK(BM_HistoryViolationsExample)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_HistoryViolationsEveryType2Parameter(benchmark::State& st) { Violations(st, true); }
+BENCHMARK(BM_HistoryViolationsEveryType2Parameter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

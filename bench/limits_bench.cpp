@@ -12,6 +12,9 @@
 //    display state of every parameter of its spacecraft asked for.
 //  - BM_LimitsPeriods: the samples of 10^6 beacons, value by value with their times, through
 //    the period builder, as a stored history would be.
+//  - BM_LimitsMonitorLiveBeacon: one beacon as the window's monitor takes it in a live
+//    session: the checker, the state of each parameter kept for the record, the alarms, the
+//    new reds and ended acknowledgements taken.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "demo_recording.h"
 #include "kiss/kiss_reader.h"
 #include "limits/limit_machine.h"
+#include "limits/limit_monitor.h"
 #include "limits/limit_set.h"
 #include "telemetry/decoder_state.h"
 
@@ -236,11 +240,27 @@ void BM_LimitsPeriods(benchmark::State& st) {
   st.counters["periods"] = double(periods);
 }
 
+void BM_LimitsMonitorLiveBeacon(benchmark::State& st) {
+  const std::vector<Beacon>& pool = Pool();
+  LimitMonitor monitor(FullLimits());
+  std::size_t next = 0;
+  std::size_t alarms = 0;
+  for (auto _ : st) {
+    const Beacon& b = pool[next];
+    if (++next == pool.size()) next = 0;
+    monitor.Feed(b.type, b.record, true);
+    alarms += monitor.TakeNewReds().size() + monitor.TakeEndedAcks().size();
+    benchmark::DoNotOptimize(alarms);
+  }
+  st.counters["alarms"] = double(monitor.AlarmCount());
+}
+
 BENCHMARK(BM_LimitsParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsCheckBeacons)->Arg(kBeacons)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsDecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsDecodeAndCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LimitsLiveBeacon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LimitsMonitorLiveBeacon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LimitsPeriods)->Arg(kBeacons)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -638,8 +638,9 @@ std::string CliHelpText() {
          "each beacon as it arrives, check each change, summary and tlm when the session\n"
          "ends.\n"
          "\n"
-         "Limits (check, json --limits): LIMITS is a YAML file of red and yellow bands per\n"
-         "parameter key (an example: limits.example.yaml in docs/ of the source or in\n"
+         "Limits (check, json --limits, history export --limits, history violations):\n"
+         "LIMITS is a YAML file of red and yellow bands per parameter key (an example:\n"
+         "limits.example.yaml in docs/ of the source or in\n"
          "/usr/share/doc/kestrova/examples/), refused whole, every fault listed with its\n"
          "line, when any entry is wrong. Each spacecraft's parameters start green; a state\n"
          "changes after `persistence` consecutive samples call for it, in the order read\n"
@@ -651,7 +652,8 @@ std::string CliHelpText() {
          "  --no-reconnect                  end when the server closes the connection,\n"
          "                                  instead of trying again (1 s doubling to 30 s)\n"
          "  --kiss-out FILE                 append every frame received to the KISS file\n"
-         "  --limits LIMITS                 the limits file (check, json)\n" +
+         "  --limits LIMITS                 the limits file (check, json, history export,\n"
+         "                                  history violations)\n" +
          HistoryHelpOptions() +
          "  --help                          show this help and exit\n"
          "  --version                       show the version and exit\n"
@@ -663,7 +665,7 @@ std::string CliHelpText() {
          "Exit status: 0 success, 1 a file could not be read or written (a limits file\n"
          "with a fault included) or history check found a mismatch, 2 usage error; check:\n"
          "0 every parameter stayed green, 3 a yellow state was reached, 4 a red one (1 when\n"
-         "a file could not be read).\n";
+         "a file could not be read), and so history violations for the periods it lists.\n";
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

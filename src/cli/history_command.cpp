@@ -12,10 +12,12 @@
 #include <string_view>
 
 #include "archive/satnogs_archive.h"
+#include "check_command.h"
 #include "data_formats.h"
 #include "history/history_export.h"
 #include "history/history_import.h"
 #include "history/history_store.h"
+#include "history_violations.h"
 #include "live_source.h"
 #include "stream/tcp_source.h"
 #include "telemetry/beacon_layouts.h"
@@ -45,6 +47,7 @@ struct HistoryOptions {
   std::optional<int> type;
   std::vector<int> keys;
   ExportFormat format = ExportFormat::kCsv;
+  std::optional<std::string> limits;
   std::vector<std::string> sources;
   std::optional<TcpSource> live;
   std::string liveText;
@@ -126,11 +129,13 @@ int TypeOption(const std::string& text) {
 
 HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
   HistoryOptions o;
-  if (args.size() < 2)
-    throw UsageError("history needs a subcommand: import, stats, export, check or rebuild");
+  if (args.size() < 2) {
+    throw UsageError(
+        "history needs a subcommand: import, stats, export, violations, check or rebuild");
+  }
   o.sub = args[1];
-  if (o.sub != "import" && o.sub != "stats" && o.sub != "export" && o.sub != "check" &&
-      o.sub != "rebuild") {
+  if (o.sub != "import" && o.sub != "stats" && o.sub != "export" && o.sub != "violations" &&
+      o.sub != "check" && o.sub != "rebuild") {
     throw UsageError("unknown history subcommand '" + o.sub + "'");
   }
   bool optionsEnded = false;
@@ -165,17 +170,21 @@ HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
       return args[++i];
     };
     const bool isExport = o.sub == "export";
+    const bool ranged = isExport || o.sub == "violations";
     if (name == "--history") {
       o.history = takeValue();
       if (o.history->empty()) throw UsageError("--history needs a file");
-    } else if (name == "--json" && !value && o.sub == "stats") {
+    } else if (name == "--json" && !value && (o.sub == "stats" || o.sub == "violations")) {
       o.json = true;
-    } else if (name == "--spacecraft" && isExport) {
+    } else if (name == "--spacecraft" && ranged) {
       o.spacecraft = SpacecraftOption(takeValue());
-    } else if (name == "--from" && isExport) {
+    } else if (name == "--from" && ranged) {
       o.fromMs = ParseTimeOption(name, takeValue());
-    } else if (name == "--to" && isExport) {
+    } else if (name == "--to" && ranged) {
       o.toMs = ParseTimeOption(name, takeValue());
+    } else if (name == "--limits" && ranged) {
+      if (o.limits) throw UsageError("--limits is given twice");
+      o.limits = takeValue();
     } else if (name == "--type" && isExport) {
       o.type = TypeOption(takeValue());
     } else if (name == "--keys" && isExport) {
@@ -208,6 +217,9 @@ HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
                          std::to_string(GroupOf(i)) + ", not " + std::to_string(*o.type));
       }
     }
+    if (o.limits && o.format != ExportFormat::kJson) {
+      throw UsageError("--limits goes with --format json");
+    }
     if (o.format == ExportFormat::kCsv && !o.type) {
       std::set<int> types;
       for (const int i : o.keys) types.insert(GroupOf(i));
@@ -217,6 +229,8 @@ HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
       o.type = *types.begin();
     }
   }
+  if (o.sub == "violations" && !o.limits)
+    throw UsageError("history violations needs --limits FILE");
   return o;
 }
 
@@ -440,6 +454,13 @@ void PrintStatsJson(const fs::path& path, const HistoryStats& s, std::ostream& o
 // ---- export ----
 
 int RunExport(const HistoryOptions& o, HistoryStore& store, std::ostream& out, std::ostream& err) {
+  // With --limits each object gains the states after it, of the beacons exported before it.
+  std::optional<LimitChecker> checker;
+  if (o.limits) {
+    auto limits = LoadLimitsForCli(*o.limits, err);
+    if (!limits) return kExitFileError;
+    checker.emplace(std::move(limits));
+  }
   HistoryExportRequest request;
   request.spacecraft = *o.spacecraft;
   request.fromMs = o.fromMs;
@@ -448,6 +469,15 @@ int RunExport(const HistoryOptions& o, HistoryStore& store, std::ostream& out, s
   request.keys = o.keys;
   request.format =
       o.format == ExportFormat::kCsv ? HistoryExportFormat::kCsv : HistoryExportFormat::kJsonLines;
+  TelemetryRecord record;
+  if (checker) {
+    request.jsonMembers = [&](std::string& line, const HistoryBeacon& b,
+                              const std::vector<int>& parameters) {
+      HistoryBeaconRecord(b, parameters, record);
+      checker->FeedBeacon(b.type, record);
+      AppendLimitsMember(line, *checker, b.spacecraftId, b.type);
+    };
+  }
   const bool ok = WriteHistoryExport(store, request, [&](std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   });
@@ -496,6 +526,18 @@ int RunHistoryCommand(const std::vector<std::string>& args, std::ostream& out, s
   if (opened != kExitOk) return opened;
   if (o.sub == "import") return RunImport(o, store, out, err);
   if (o.sub == "export") return RunExport(o, store, out, err);
+  if (o.sub == "violations") {
+    ViolationsRequest request;
+    request.limits = LoadLimitsForCli(*o.limits, err);
+    if (!request.limits) return kExitFileError;
+    request.spacecraft = o.spacecraft ? std::vector<std::string>{*o.spacecraft}
+                                      : std::vector<std::string>{"AISTECHSAT-2", "LUME-1",
+                                                                 std::string(kUnknownSpacecraft)};
+    request.fromMs = o.fromMs;
+    request.toMs = o.toMs;
+    request.json = o.json;
+    return RunViolations(store, request, out, err);
+  }
   if (o.sub == "check") return RunCheck(store, out);
   if (o.sub == "rebuild") return RunRebuild(store, out, err);
   const std::optional<HistoryStats> stats = store.Stats();
@@ -516,7 +558,11 @@ std::string HistoryHelpCommands() {
          "  history export --spacecraft S [--from T] [--to T] [--type N] [--keys K,...] [--format "
          "F]\n"
          "                                  beacons of one spacecraft by receive time, as\n"
-         "                                  plain CSV of one type or JSON Lines\n"
+         "                                  plain CSV of one type or JSON Lines (with\n"
+         "                                  --limits LIMITS, each object's limit states)\n"
+         "  history violations --limits LIMITS [--spacecraft S] [--from T] [--to T] [--json]\n"
+         "                                  the periods each parameter spent yellow or red,\n"
+         "                                  clipped to the range; exit status as check\n"
          "  history check                   SQLite's integrity check and a sample of frames\n"
          "                                  decoded again; exit 1 on any mismatch\n"
          "  history rebuild                 decode every frame of the history again\n";

@@ -15,6 +15,7 @@
 #include "cli.h"
 #include "history/history_schema.h"
 #include "history_test_support.h"
+#include "text/date_time.h"
 #include "text/number_text.h"
 
 namespace kestrova {
@@ -247,7 +248,8 @@ TEST_F(HistoryCli, UnusableFilesAreErrors) {
        },
        {"import"},
        "cannot record: it was written by a newer Kestrova (history schema 9; this Kestrova "
-       "writes schema 1)"},
+       "writes schema " +
+           std::to_string(kHistorySchemaVersion) + ")"},
       {"nothing there", [](const std::string&) {}, {"stats"}, "does not exist"},
   };
   for (const Case& c : cases) {

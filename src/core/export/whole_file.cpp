@@ -65,8 +65,8 @@ std::filesystem::path TemporaryName(const std::filesystem::path& placed, unsigne
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%08llx%u",
                 static_cast<unsigned long long>(random() & 0xFFFFFFFFu), attempt);
-  std::filesystem::path name = placed.filename();
-  name = "." + name.string() + suffix + ".tmp";
+  std::string name = ".";
+  name.append(placed.filename().string()).append(suffix).append(".tmp");
   return placed.parent_path() / name;
 }
 

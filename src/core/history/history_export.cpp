@@ -54,7 +54,8 @@ void AppendCsvLine(std::string& out, const HistoryBeacon& b, const std::vector<i
   out += "\r\n";
 }
 
-void AppendJsonLine(std::string& out, const HistoryBeacon& b, const std::vector<int>& asked) {
+void AppendJsonLine(std::string& out, const HistoryBeacon& b, const HistoryExportRequest& request) {
+  const std::vector<int>& asked = request.keys;
   out += "{\"frame_id\":" + std::to_string(b.frameId);
   out += ",\"type\":" + std::to_string(b.type);
   out += ",\"spacecraft_id\":" + std::to_string(b.spacecraftId);
@@ -93,7 +94,9 @@ void AppendJsonLine(std::string& out, const HistoryBeacon& b, const std::vector<
       out += "null";
     }
   }
-  out += "}}\n";
+  out += '}';
+  if (request.jsonMembers) request.jsonMembers(out, b, parameters);
+  out += "}\n";
 }
 
 }  // namespace
@@ -131,7 +134,7 @@ bool WriteHistoryExport(HistoryStore& store, const HistoryExportRequest& request
     if (csv) {
       AppendCsvLine(pending, b, columns);
     } else {
-      AppendJsonLine(pending, b, query.parameters);
+      AppendJsonLine(pending, b, request);
     }
     if (pending.size() > (1 << 20)) {
       write(pending);

@@ -13,6 +13,7 @@
 namespace kestrova {
 
 class HistoryStore;
+struct HistoryBeacon;
 
 enum class HistoryExportFormat { kCsv, kJsonLines };
 
@@ -26,6 +27,11 @@ struct HistoryExportRequest {
   std::optional<int> type;
   std::vector<int> keys;
   HistoryExportFormat format = HistoryExportFormat::kCsv;
+  /// JSON Lines only: called with each line before its closing brace, the beacon and the
+  /// parameters its "values" hold, to add members of its own (the CLI's "limits").
+  std::function<void(std::string& line, const HistoryBeacon& beacon,
+                     const std::vector<int>& parameters)>
+      jsonMembers;
 };
 
 /// Writes the rows of `request` in order of receive time, then frame id, handing the bytes to

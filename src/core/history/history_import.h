@@ -31,6 +31,12 @@ class HistoryFrameSink : public ReaderSink {
   void OnLogLine(std::string_view line) override;
   void OnPayloadFrame(std::string_view hex, std::string_view text) override;
   void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) override;
+  bool WantsBeaconsBeyondStores() const override {
+    return next_ && next_->WantsBeaconsBeyondStores();
+  }
+  void OnBeaconBeyondStore(int type, const TelemetryRecord& record) override {
+    if (next_) next_->OnBeaconBeyondStore(type, record);
+  }
   void OnReceiveTime(std::string_view rxTimestamp) override;
   void OnReceptionSource(const ReceptionSource& source) override;
 

@@ -140,8 +140,25 @@ std::string HistorySchemaSql() {
 }
 
 std::string HistoryMigrationSql(int from) {
-  if (from == 0) return HistorySchemaSql();
-  return {};
+  switch (from) {
+    case 0:
+      return HistorySchemaSql();
+    case 1:
+      // The window's acknowledged alarms, kept across restarts. since_ms names the alarm: the
+      // receive time of its parameter's change out of green.
+      return "CREATE TABLE alarm_acks (\n"
+             "  spacecraft_id INTEGER NOT NULL,\n"
+             "  spacecraft TEXT NOT NULL,\n"
+             "  key TEXT NOT NULL,\n"
+             "  since_ms INTEGER NOT NULL,\n"
+             "  state TEXT NOT NULL,\n"
+             "  acked_ms INTEGER NOT NULL,\n"
+             "  ended_ms INTEGER,\n"
+             "  PRIMARY KEY (spacecraft_id, key, since_ms)\n"
+             ") WITHOUT ROWID;\n";
+    default:
+      return {};
+  }
 }
 
 }  // namespace kestrova

@@ -10,7 +10,7 @@
 namespace kestrova {
 
 /// The layout of the tables, in PRAGMA user_version. Raise it with a migration step.
-inline constexpr int kHistorySchemaVersion = 1;
+inline constexpr int kHistorySchemaVersion = 2;
 
 /// PRAGMA application_id of a history file ("KstH"): tells it from other SQLite files.
 inline constexpr std::int32_t kHistoryApplicationId = 0x4B737448;
@@ -25,8 +25,8 @@ bool HistoryColumnIsReal(int index);
 /// Every statement that creates the tables and indexes of schema version 1, in order.
 std::string HistorySchemaSql();
 
-/// The statements that take a file from schema version `from` to `from + 1`; empty when
-/// there is no such step.
+/// The statements that take a file from schema version `from` to `from + 1` (0 to 1: the
+/// tables of a new file; 1 to 2: alarm_acks); empty when there is no such step.
 std::string HistoryMigrationSql(int from);
 
 /// The text of a decoded table's rx_time_utc: ISO 8601 UTC with milliseconds

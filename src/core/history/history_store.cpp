@@ -1176,6 +1176,90 @@ HistoryCheckResult HistoryStore::Check(int sample, const HistoryProgress& progre
   return result;
 }
 
+// ---- acknowledged alarms ----
+
+std::optional<std::vector<HistoryAlarmAck>> HistoryStore::AlarmAcks() {
+  if (!IsOpen()) {
+    error_ = "no history is open";
+    return std::nullopt;
+  }
+  sql::Database& db = impl_->db;
+  std::vector<HistoryAlarmAck> acks;
+  int code = SQLITE_OK;
+  const bool kept = impl_
+                        ->QueryInt(
+                            "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = "
+                            "'alarm_acks'",
+                            code)
+                        .value_or(0) > 0;
+  if (code != SQLITE_OK) {
+    error_ = Describe(code, db);
+    return std::nullopt;
+  }
+  if (!kept) return acks;
+  sql::Statement s(db,
+                   "SELECT spacecraft_id, key, since_ms, state, acked_ms, ended_ms FROM "
+                   "alarm_acks ORDER BY spacecraft_id, key, since_ms",
+                   false);
+  for (code = s.Step(); code == SQLITE_ROW; code = s.Step()) {
+    HistoryAlarmAck a;
+    a.spacecraftId = static_cast<int>(s.Int(0));
+    a.key.assign(s.Text(1));
+    a.sinceMs = s.Int(2);
+    a.state.assign(s.Text(3));
+    a.ackedMs = s.Int(4);
+    a.endedMs = OptionalInt(s, 5);
+    acks.push_back(std::move(a));
+  }
+  if (code != SQLITE_DONE) {
+    error_ = Describe(code, db);
+    return std::nullopt;
+  }
+  return acks;
+}
+
+bool HistoryStore::SaveAlarmAcks(std::span<const HistoryAlarmAck> acks) {
+  if (!Writable()) {
+    error_ = IsOpen() ? "the history is open for reading only" : "no history is open";
+    return false;
+  }
+  if (acks.empty()) return true;
+  sql::Database& db = impl_->db;
+  if (!db.AutoCommit() && !Commit()) return false;
+  int code = db.Exec("BEGIN IMMEDIATE");
+  if (code == SQLITE_OK) {
+    sql::Statement s(db,
+                     "INSERT OR REPLACE INTO alarm_acks (spacecraft_id, spacecraft, key, "
+                     "since_ms, state, acked_ms, ended_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                     false);
+    for (const HistoryAlarmAck& a : acks) {
+      const std::string_view name = SpacecraftName(a.spacecraftId);
+      s.BindInt(1, a.spacecraftId);
+      s.BindText(2, name.empty() ? kUnknownSpacecraft : name);
+      s.BindText(3, a.key);
+      s.BindInt(4, a.sinceMs);
+      s.BindText(5, a.state);
+      s.BindInt(6, a.ackedMs);
+      a.endedMs ? s.BindInt(7, *a.endedMs) : s.BindNull(7);
+      code = s.Step();
+      s.Reset();
+      if (code != SQLITE_DONE) break;
+      code = SQLITE_OK;
+    }
+  }
+  if (code == SQLITE_OK) code = db.Exec("COMMIT");
+  if (code != SQLITE_OK) {
+    error_ = Describe(code, db);
+    if (!db.AutoCommit()) db.Exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+void HistoryStore::SetBusyTimeout(int ms) {
+  if (IsOpen()) impl_->db.SetBusyTimeout(ms);
+}
+
 // ---- reading ----
 
 std::optional<HistoryStats> HistoryStore::Stats() {

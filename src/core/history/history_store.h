@@ -171,6 +171,17 @@ struct HistoryPage {
   std::int64_t limit = -1;
 };
 
+/// An acknowledged alarm of the window, as alarm_acks keeps it.
+struct HistoryAlarmAck {
+  int spacecraftId = 0;
+  std::string key;                      // the parameter's key
+  std::int64_t sinceMs = 0;             // receive time of the alarm's change out of green
+  std::string state;                    // "yellow" or "red": the severity acknowledged
+  std::int64_t ackedMs = 0;             // when
+  std::optional<std::int64_t> endedMs;  // when the alarm was seen to end
+  bool operator==(const HistoryAlarmAck&) const = default;
+};
+
 struct HistoryCheckResult {
   bool ok = true;
   std::vector<std::string> problems;  // SQLite's integrity report, then each mismatch
@@ -265,6 +276,18 @@ class HistoryStore {
   bool ForEachBeacon(const HistoryQuery& query,
                      const std::function<void(const HistoryBeacon&)>& row,
                      const HistoryPage& page = {});
+
+  /// Every acknowledged alarm kept, by spacecraft, key and time; none in a file from before
+  /// they were kept (opened read-only, so not migrated).
+  std::optional<std::vector<HistoryAlarmAck>> AlarmAcks();
+  /// Keeps `acks` in one transaction, each in place of the one of its spacecraft, key and
+  /// since time. What the recorders added is committed first.
+  bool SaveAlarmAcks(std::span<const HistoryAlarmAck> acks);
+
+  /// How long a call waits for another connection's write lock, in milliseconds
+  /// (kHistoryBusyTimeoutMs from Open on): a caller that must not stall sets less and
+  /// tries again later.
+  void SetBusyTimeout(int ms);
 
   /// Commits what the recorders added so far. Recorders call it by themselves.
   bool Commit();

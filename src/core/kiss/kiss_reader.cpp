@@ -103,6 +103,7 @@ KissReader::KissReader(DecoderState& state, ReaderSink* sink, BeaconTarget targe
       target_(target),
       wantsLog_(sink && sink->WantsLogLines()),
       wantsFrames_(sink && sink->WantsFrames()),
+      wantsBeyondStores_(sink && sink->WantsBeaconsBeyondStores()),
       options_(std::move(options)),
       stamping_(static_cast<bool>(options_.arrivalClock)),
       skipping_(options_.skipLeadingRun) {
@@ -166,7 +167,7 @@ void KissReader::FeedReplayed(std::string_view receiveTime, std::span<const std:
   logStation_ = {};
 }
 
-void KissReader::Emit(std::uint8_t b) {
+void KissReader::AppendUnescaped(std::uint8_t b) {
   if (frame_.size() < kKeptFrameBytes) frame_.push_back(b);
   ++frameTotal_;
 }
@@ -178,11 +179,11 @@ void KissReader::AppendRaw(const std::uint8_t* p, const std::uint8_t* end) {
     if (pendingFesc_) {
       pendingFesc_ = false;
       if (*p == kTfend || *p == kTfesc) {
-        Emit(*p == kTfend ? kFend : kFesc);
+        AppendUnescaped(*p == kTfend ? kFend : kFesc);
         ++p;
         continue;
       }
-      Emit(kFesc);
+      AppendUnescaped(kFesc);
     }
     const auto* fesc = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, end - p));
     const std::uint8_t* plainEnd = fesc ? fesc : end;
@@ -201,7 +202,7 @@ void KissReader::AppendRaw(const std::uint8_t* p, const std::uint8_t* end) {
 void KissReader::EndRun() {
   if (pendingFesc_) {
     pendingFesc_ = false;
-    Emit(kFesc);  // an FESC standing last is a data byte
+    AppendUnescaped(kFesc);  // an FESC standing last is a data byte
   }
   if (frameTotal_ > 0) ProcessFrame(frame_.data(), frame_.size(), frameTotal_);
   frame_.clear();
@@ -250,6 +251,10 @@ void KissReader::ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::
         record = &scratch_[type - 1];
       }
       if (sink_) sink_->OnBeacon(type, record, counts_.frames);
+      if (!record && wantsBeyondStores_) {
+        DecodeBeacon(type, buffer, frameLength, state_.CurrentRxTimestamp, scratch_[type - 1]);
+        sink_->OnBeaconBeyondStore(type, scratch_[type - 1]);
+      }
     }
   }
 
@@ -277,9 +282,10 @@ void KissReader::ReadTimestampFrame(const std::uint8_t* frame, std::size_t kept,
   // The text comes from the frame itself, its last byte included.
   std::string& rx = state_.CurrentRxTimestamp;
   constexpr std::size_t kMillisecondFrame = 1 + kMillisecondTimeLength;
-  if (total == kMillisecondFrame && kept == kMillisecondFrame && GrSatellitesTime(frame + 1, rx)) {
-    // rx holds the converted time
-  } else {
+  // The 8-byte form becomes a date text; any other frame's text is taken as it stands.
+  const bool converted =
+      total == kMillisecondFrame && kept == kMillisecondFrame && GrSatellitesTime(frame + 1, rx);
+  if (!converted) {
     const std::size_t n = std::min<std::uint64_t>({total - 1, kept - 1, kReceiveTimeLength});
     rx.assign(reinterpret_cast<const char*>(frame + 1), n);
   }

@@ -54,6 +54,11 @@ class ReaderSink {
   /// A decoded beacon; `record` is nullptr when its store was already full.
   virtual void OnBeacon(int /*type*/, const TelemetryRecord* /*record*/,
                         std::uint64_t /*frameNumber*/) {}
+  /// Whether a beacon that finds its store full is still decoded, for OnBeaconBeyondStore.
+  virtual bool WantsBeaconsBeyondStores() const { return false; }
+  /// Right after OnBeacon with nullptr, when wanted: the beacon decoded as a store would
+  /// have held it, in a record of the reader's that the next such beacon overwrites.
+  virtual void OnBeaconBeyondStore(int /*type*/, const TelemetryRecord& /*record*/) {}
   /// A receive-time frame has set the receive time.
   virtual void OnReceiveTime(std::string_view /*rxTimestamp*/) {}
   /// A frame replayed from an archive follows (its receive-time frame, then its data
@@ -106,7 +111,7 @@ class KissReader {
 
  private:
   void AppendRaw(const std::uint8_t* p, const std::uint8_t* end);
-  void Emit(std::uint8_t b);
+  void AppendUnescaped(std::uint8_t b);
   void EndRun();
   void ProcessFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
   std::uint8_t TakeFrame(const std::uint8_t* frame, std::size_t kept, std::uint64_t total);
@@ -120,6 +125,7 @@ class KissReader {
   BeaconTarget target_;
   bool wantsLog_;
   bool wantsFrames_;
+  bool wantsBeyondStores_;
   ReadCounts counts_;
   std::vector<std::uint8_t> frame_;  // unescaped bytes of the frame being collected, capped
   std::uint64_t frameTotal_ = 0;     // its full unescaped length

@@ -78,7 +78,9 @@ TeeSink::TeeSink(ReaderSink* first, ReaderSink* second)
       firstLog_(first && first->WantsLogLines()),
       secondLog_(second && second->WantsLogLines()),
       firstFrames_(first && first->WantsFrames()),
-      secondFrames_(second && second->WantsFrames()) {}
+      secondFrames_(second && second->WantsFrames()),
+      firstBeyond_(first && first->WantsBeaconsBeyondStores()),
+      secondBeyond_(second && second->WantsBeaconsBeyondStores()) {}
 
 void TeeSink::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
   if (firstFrames_) first_->OnFrame(frame, length);
@@ -98,6 +100,11 @@ void TeeSink::OnPayloadFrame(std::string_view hex, std::string_view text) {
 void TeeSink::OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) {
   if (first_) first_->OnBeacon(type, record, frameNumber);
   if (second_) second_->OnBeacon(type, record, frameNumber);
+}
+
+void TeeSink::OnBeaconBeyondStore(int type, const TelemetryRecord& record) {
+  if (firstBeyond_) first_->OnBeaconBeyondStore(type, record);
+  if (secondBeyond_) second_->OnBeaconBeyondStore(type, record);
 }
 
 void TeeSink::OnReceiveTime(std::string_view rxTimestamp) {

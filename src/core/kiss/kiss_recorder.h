@@ -80,12 +80,14 @@ class TeeSink : public ReaderSink {
   void OnLogLine(std::string_view line) override;
   void OnPayloadFrame(std::string_view hex, std::string_view text) override;
   void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) override;
+  bool WantsBeaconsBeyondStores() const override { return firstBeyond_ || secondBeyond_; }
+  void OnBeaconBeyondStore(int type, const TelemetryRecord& record) override;
   void OnReceiveTime(std::string_view rxTimestamp) override;
 
  private:
   ReaderSink* first_;
   ReaderSink* second_;
-  bool firstLog_, secondLog_, firstFrames_, secondFrames_;
+  bool firstLog_, secondLog_, firstFrames_, secondFrames_, firstBeyond_, secondBeyond_;
 };
 
 }  // namespace kestrova

@@ -18,8 +18,10 @@ struct DecoderState {
   std::string CurrentRxTimestamp;  // bytes of the latest receive-time frame, at most 19
   std::array<RecordStore, kBeaconTypeCount> stores;
 
-  RecordStore& Store(int type) { return stores[type - 1]; }
-  const RecordStore& Store(int type) const { return stores[type - 1]; }
+  /// The store of beacon type `type` (1..kBeaconTypeCount); any other type is a fault of
+  /// the caller's and throws std::out_of_range rather than reach memory beside the stores.
+  RecordStore& Store(int type) { return stores.at(static_cast<std::size_t>(type - 1)); }
+  const RecordStore& Store(int type) const { return stores.at(static_cast<std::size_t>(type - 1)); }
   /// Sets every store's count to 0; records, buffer and receive time stay.
   void ResetCounts() {
     for (RecordStore& s : stores) s.Reset();

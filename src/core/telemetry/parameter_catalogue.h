@@ -278,7 +278,11 @@ inline constexpr std::array<GroupRange, kBeaconTypeCount> kGroupRanges = GroupRa
 }  // namespace catalogue_rows
 
 /// The range of beacon type `type` (1..kBeaconTypeCount).
-constexpr GroupRange GroupRangeOf(int type) { return catalogue_rows::kGroupRanges[type - 1]; }
+/// An empty range (first above last) for a type outside 1..kBeaconTypeCount.
+constexpr GroupRange GroupRangeOf(int type) {
+  if (type < 1 || type > kBeaconTypeCount) return {0, -1};
+  return catalogue_rows::kGroupRanges[type - 1];
+}
 
 /// The index of the parameter with `key`, at compile time; naming a key that does not exist
 /// does not compile.

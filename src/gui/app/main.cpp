@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
       QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
           .filePath("window.ini"));
   if (!window.RestoreWindowState()) window.FitToScreen();
+  window.OpenStartupLimits();
   window.show();
   window.OpenHistory(window.Settings().HistoryFile(),
                      !noHistory && window.Settings().HistoryRecording());

@@ -48,6 +48,8 @@ void MainWindow::BuildFileMenu() {
     settings_.SetHistoryRecording(on);
   });
   file->addSeparator();
+  AddLimitsActions(file);
+  file->addSeparator();
   QAction* saveChart = file->addAction(tr("Save Chart &As…"));
   saveChart->setObjectName("SaveChartAs");
   connect(saveChart, &QAction::triggered, chartCommands_, &ChartCommands::SaveChartAs);
@@ -96,6 +98,7 @@ void MainWindow::BuildOtherMenus() {
   showHistory->setObjectName("ViewHistory");
   showHistory->setShortcut(QKeySequence(tr("Ctrl+H")));
   connect(showHistory, &QAction::triggered, this, &MainWindow::ShowHistory);
+  AddAlarmsAction(view);
 
   QAction* info = menuBar()->addAction("&Info");
   info->setObjectName("MnuInfo");

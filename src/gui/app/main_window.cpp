@@ -32,6 +32,7 @@
 #include "commands/load_command.h"
 #include "history/history_feed.h"
 #include "history/history_window.h"
+#include "limits/limits_controller.h"
 #include "panel/parameter_panel.h"
 #include "panel/record_header.h"
 #include "panel/values_table.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(const StartupSettings& settings, QWidget* parent)
   BuildStatusRow(client);
   BuildCommands();
   BuildValuesDock();
+  BuildLimits();
   BuildFileMenu();
   BuildOtherMenus();
   layout_.Attach(client);
@@ -350,6 +352,7 @@ void MainWindow::UpdateCounter() {
 void MainWindow::ShowRecord(int n) {
   const RecordSelection selection = Selection();
   panel_->ShowValues(selection, n, workspace_.decimalSeparator);
+  ShowLimitMarks(selection, n);
   values_->Refresh();
   header_->Show(selection, HeaderType(), n);
   chart_->SetMarkedRecord(parameterSelected_ ? GroupOf(selectedParameter_) : 0, n);
@@ -373,6 +376,7 @@ void MainWindow::DrawTriadChart(int first, int second, int third) {
 void MainWindow::SetWindowStateFile(const QString& path) {
   settings_.SetFile(path);
   live_->SetSettingsFile(path);
+  limits_->SetSettingsFile(path);
   FillRecentMenu();
 }
 
@@ -388,6 +392,7 @@ void MainWindow::OpenHistory(const QString& path, bool record) {
   history_->SetRecordingWanted(record);
   history_->Open(path);
   if (historyView_) historyView_->SetHistoryPath(history_->Path());
+  limits_->ReadAcks();
   recordHistoryAction_->setChecked(history_->Recording());
   recordHistoryAction_->setEnabled(history_->Store() && history_->Store()->Writable());
 }
@@ -400,6 +405,7 @@ void MainWindow::Exit() { close(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   SaveWindowState();
+  limits_->FlushAcks(2000);
   live_->Disconnect();
   loader_->Abort();
   event->accept();

@@ -19,6 +19,7 @@
 #include "commands/export_commands.h"
 #include "commands/workspace.h"
 #include "history/history_range.h"
+#include "limits/limit_mark.h"
 #include "panel/key_state.h"
 #include "presentation/record_selection.h"
 
@@ -30,11 +31,13 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
+class QSystemTrayIcon;
 class QTabWidget;
 
 namespace kestrova {
 
 class AboutWindow;
+class AlarmsPanel;
 class ChartCommands;
 class HistoryFeed;
 class HistoryWindow;
@@ -42,11 +45,14 @@ struct HistoryBeacon;
 struct HistoryReception;
 class ChartController;
 class ChartArea;
+class LimitBands;
+class LimitsController;
 class LiveCommand;
 class LiveFollower;
 class LoadCommand;
 class ParameterPanel;
 class RecordHeader;
+class ValueBoxMarks;
 class ValuesTable;
 class ViewFeed;
 
@@ -85,6 +91,17 @@ class MainWindow : public QMainWindow, private ExportSource {
   ChartCommands* ChartExports() const { return chartCommands_; }
   LiveCommand* Live() const { return live_; }
   ValuesTable* Values() const { return values_; }
+
+  // Limits and alarms (main_limits.cpp).
+  LimitsController* Limits() const { return limits_; }
+  AlarmsPanel* Alarms() const { return alarmsPanel_; }
+  LimitBands* Bands() const { return bands_; }
+  ValueBoxMarks* BoxMarks() const { return boxMarks_; }
+  /// Uses the limits file at `path`; an invalid one is refused whole, its faults listed in a
+  /// message box (when `tellInDialog`), on the debug tab and on the status line.
+  bool OpenLimitsFile(const QString& path, bool tellInDialog = true);
+  /// At start: the limits file chosen last, else $XDG_CONFIG_HOME/kestrova/limits.yaml.
+  void OpenStartupLimits();
 
   /// Where the window keeps its size, place, panels, recent files and the servers used last
   /// from one run to the next; empty (as at start): nowhere.
@@ -146,6 +163,14 @@ class MainWindow : public QMainWindow, private ExportSource {
   int HeaderType() const;
   void KeepOnScreen();
   void Exit();
+  void BuildLimits();
+  void AddLimitsActions(QMenu* file);
+  void AddAlarmsAction(QMenu* view);
+  void ChooseLimitsFile();
+  void OnLimitsChanged();
+  void ShowLimitStates();
+  void ShowLimitMarks(const RecordSelection& selection, int n);
+  void RaiseAttention(const QString& text);
 
   // ExportSource
   QStringList PanelValueTexts() const override;
@@ -193,6 +218,14 @@ class MainWindow : public QMainWindow, private ExportSource {
   HistoryWindow* historyView_ = nullptr;
   std::optional<InputScope> pendingScope_;
   QAction* historyOffer_ = nullptr;  // on the status line after a load that dropped beacons
+  LimitsController* limits_ = nullptr;
+  ValueBoxMarks* boxMarks_ = nullptr;
+  LimitBands* bands_ = nullptr;
+  QDockWidget* alarmsDock_ = nullptr;
+  AlarmsPanel* alarmsPanel_ = nullptr;
+  QAction* closeLimitsAction_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;  // made for the first notification
+  LimitMarks marks_;                 // of the record shown
   QPointer<AboutWindow> about_;
 };
 

@@ -167,6 +167,15 @@ void TelemetryChart::PlaceLegend() {
   legend->update();
 }
 
+std::vector<std::pair<int, int>> TelemetryChart::ParameterAxes() const {
+  std::vector<std::pair<int, int>> out;
+  for (const PlotSeries& s : plotted_) {
+    const std::pair<int, int> p(s.index, s.yAxis);
+    if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+  }
+  return out;
+}
+
 std::vector<int> TelemetryChart::SpacecraftShown() const {
   std::vector<int> ids;
   for (const PlotSeries& p : plotted_) {

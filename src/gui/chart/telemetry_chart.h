@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "presentation/chart_rules.h"
@@ -182,6 +183,10 @@ class TelemetryChart : public QChartView {
   void SetMarkedRecord(int type, int record);
   /// Where the mark stands in x, if it is drawn.
   std::optional<double> MarkX() const;
+  /// Each parameter drawn with the value axis it is drawn against (0 left, 1 right), once
+  /// however many spacecraft it is drawn for: what a layer drawn behind the series (the
+  /// limit bands) needs.
+  std::vector<std::pair<int, int>> ParameterAxes() const;
   /// Records left out of the last drawing because their time could not be read.
   int SkippedRecords() const { return skipped_; }
 

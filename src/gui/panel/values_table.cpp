@@ -4,8 +4,10 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -31,11 +33,23 @@ class ValuesModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : kParameterCount;
   }
   int columnCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : ValuesTable::kColumnCount;
+    if (parent.isValid()) return 0;
+    return limits_ ? ValuesTable::kColumnCount : ValuesTable::kState;
   }
 
+  // The limit states, or none: the state column comes and goes with them.
+  void SetLimitSource(std::function<const LimitMark&(int)> source) {
+    beginResetModel();
+    limits_ = std::move(source);
+    endResetModel();
+  }
+  bool HasLimits() const { return static_cast<bool>(limits_); }
+  LimitState StateOf(int row) const { return limits_ ? limits_(row).state : LimitState::kNoLimit; }
+
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+    if (!index.isValid()) return {};
+    if (index.column() == ValuesTable::kState) return StateData(index.row(), role);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const ParameterInfo& p = Parameter(index.row());
     switch (index.column()) {
       case ValuesTable::kKey:
@@ -56,18 +70,38 @@ class ValuesModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char* const kTitles[] = {QT_TR_NOOP("Caption"), QT_TR_NOOP("Value"),
-                                          QT_TR_NOOP("Unit"), QT_TR_NOOP("Type"),
-                                          QT_TR_NOOP("Key")};
-    return section >= 0 && section < ValuesTable::kColumnCount ? tr(kTitles[section]) : QVariant();
+                                          QT_TR_NOOP("Unit"),    QT_TR_NOOP("Type"),
+                                          QT_TR_NOOP("Key"),     QT_TR_NOOP("State")};
+    return section >= 0 && section < columnCount({}) ? tr(kTitles[section]) : QVariant();
   }
 
   void ValuesChanged() {
     emit dataChanged(index(0, ValuesTable::kValue),
-                     index(kParameterCount - 1, ValuesTable::kValue));
+                     index(kParameterCount - 1, columnCount({}) - 1));
   }
 
  private:
+  // The state in words (it must not need colour to be read), on a tint of its colour.
+  QVariant StateData(int row, int role) const {
+    if (!limits_) return {};
+    const LimitMark& mark = limits_(row);
+    switch (role) {
+      case Qt::DisplayRole:
+        return LimitStateWord(mark.state);
+      case Qt::ToolTipRole:
+        return mark.tip;
+      case Qt::BackgroundRole:
+        return mark.state == LimitState::kNoLimit ? QVariant()
+                                                  : QVariant(LimitStateTint(mark.state));
+      case Qt::ForegroundRole:
+        return mark.state == LimitState::kNoLimit ? QVariant() : QVariant(QColor(Qt::black));
+      default:
+        return {};
+    }
+  }
+
   const ParameterPanel& panel_;
+  std::function<const LimitMark&(int)> limits_;
 };
 
 // The filter looks at what names a parameter (key, caption, unit), not at its value, and
@@ -80,9 +114,18 @@ class ValuesFilterModel : public QSortFilterProxyModel {
     text_ = text;
     invalidateFilter();
   }
+  void SetOutOfLimitsOnly(bool only) {
+    outOfLimitsOnly_ = only;
+    invalidateFilter();
+  }
+  bool OutOfLimitsOnly() const { return outOfLimitsOnly_; }
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    if (outOfLimitsOnly_) {
+      const LimitState state = static_cast<const ValuesModel*>(sourceModel())->StateOf(row);
+      if (state != LimitState::kYellow && state != LimitState::kRed) return false;
+    }
     if (text_.isEmpty()) return true;
     for (int column : {ValuesTable::kKey, ValuesTable::kCaption, ValuesTable::kUnit}) {
       const QString cell = sourceModel()->index(row, column, parent).data().toString();
@@ -93,6 +136,7 @@ class ValuesFilterModel : public QSortFilterProxyModel {
 
  private:
   QString text_;
+  bool outOfLimitsOnly_ = false;
 };
 
 ValuesTable::ValuesTable(const ParameterPanel& panel, QWidget* parent)
@@ -100,6 +144,7 @@ ValuesTable::ValuesTable(const ParameterPanel& panel, QWidget* parent)
       model_(new ValuesModel(panel, this)),
       proxy_(new ValuesFilterModel(this)),
       filter_(new QLineEdit(this)),
+      outOfLimitsOnly_(new QCheckBox(tr("Only out of limits"), this)),
       view_(new QTableView(this)),
       copy_(new QAction(tr("&Copy"), this)) {
   proxy_->setSourceModel(model_);
@@ -107,6 +152,10 @@ ValuesTable::ValuesTable(const ParameterPanel& panel, QWidget* parent)
   filter_->setPlaceholderText(tr("Filter by key, caption or unit"));
   filter_->setClearButtonEnabled(true);
   connect(filter_, &QLineEdit::textChanged, proxy_, &ValuesFilterModel::SetText);
+  outOfLimitsOnly_->setObjectName("valuesOutOfLimitsOnly");
+  outOfLimitsOnly_->setToolTip(tr("List only the parameters that are yellow or red"));
+  outOfLimitsOnly_->hide();  // until limits are in use
+  connect(outOfLimitsOnly_, &QCheckBox::toggled, proxy_, &ValuesFilterModel::SetOutOfLimitsOnly);
 
   view_->setObjectName("valuesTable");
   view_->setModel(proxy_);
@@ -140,8 +189,21 @@ ValuesTable::ValuesTable(const ParameterPanel& panel, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(filter_);
+  auto* filters = new QHBoxLayout();
+  filters->addWidget(filter_, 1);
+  filters->addWidget(outOfLimitsOnly_);
+  layout->addLayout(filters);
   layout->addWidget(view_);
+}
+
+void ValuesTable::SetLimitSource(std::function<const LimitMark&(int index)> source) {
+  const bool shown = static_cast<bool>(source);
+  if (!shown) outOfLimitsOnly_->setChecked(false);
+  model_->SetLimitSource(std::move(source));
+  outOfLimitsOnly_->setVisible(shown);
+  // Beside the value it belongs to; the others keep their order.
+  if (shown)
+    view_->horizontalHeader()->moveSection(view_->horizontalHeader()->visualIndex(kState), kUnit);
 }
 
 ValuesTable::~ValuesTable() = default;
@@ -155,12 +217,16 @@ bool ValuesTable::eventFilter(QObject* watched, QEvent* event) {
 
 void ValuesTable::Refresh() {
   // A hidden table is brought up to date when it is shown.
-  if (isVisible()) model_->ValuesChanged();
+  if (!isVisible()) return;
+  model_->ValuesChanged();
+  // Which rows are out of limits changes with the record shown.
+  if (proxy_->OutOfLimitsOnly()) proxy_->SetOutOfLimitsOnly(true);
 }
 
 void ValuesTable::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   model_->ValuesChanged();
+  if (proxy_->OutOfLimitsOnly()) proxy_->SetOutOfLimitsOnly(true);
 }
 
 int ValuesTable::ParameterAt(int row) const {
@@ -188,9 +254,13 @@ QString ValuesTable::SelectedRowsText() const {
   std::sort(rows.begin(), rows.end(),
             [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QStringList lines;
+  const QHeaderView* header = view_->horizontalHeader();
   for (const QModelIndex& row : rows) {
     QStringList cells;
-    for (int c = 0; c < kColumnCount; ++c) cells << proxy_->index(row.row(), c).data().toString();
+    // In the order the columns are shown.
+    for (int v = 0; v < proxy_->columnCount(); ++v) {
+      cells << proxy_->index(row.row(), header->logicalIndex(v)).data().toString();
+    }
     lines << cells.join('\t');
   }
   return lines.isEmpty() ? QString() : lines.join('\n') + '\n';

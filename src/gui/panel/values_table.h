@@ -4,8 +4,12 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+
+#include "limits/limit_mark.h"
 
 class QAction;
+class QCheckBox;
 class QLineEdit;
 class QTableView;
 
@@ -19,8 +23,9 @@ class ValuesTable : public QWidget {
   Q_OBJECT
 
  public:
-  /// Columns of the table: what a reader looks for first, the key for data tools last.
-  enum Column { kCaption, kValue, kUnit, kType, kKey, kColumnCount };
+  /// Columns of the table: what a reader looks for first, the key for data tools last. The
+  /// state column is there only while limits are in use, and stands beside the value.
+  enum Column { kCaption, kValue, kUnit, kType, kKey, kState, kColumnCount };
 
   /// Reads the value texts from `panel`: what its boxes show, as the satellite sent it.
   explicit ValuesTable(const ParameterPanel& panel, QWidget* parent = nullptr);
@@ -34,8 +39,13 @@ class ValuesTable : public QWidget {
   QString SelectedRowsText() const;
   void CopySelectedRows();
 
+  /// Where the limit states of the record shown come from; without a source (as at start)
+  /// the table has no state column and no "only out of limits" filter.
+  void SetLimitSource(std::function<const LimitMark&(int index)> source);
+
   QTableView* View() const { return view_; }
   QLineEdit* Filter() const { return filter_; }
+  QCheckBox* OutOfLimitsOnly() const { return outOfLimitsOnly_; }
   /// The parameter index of row `row` as shown (after filtering), or -1.
   int ParameterAt(int row) const;
 
@@ -51,6 +61,7 @@ class ValuesTable : public QWidget {
   ValuesModel* model_;
   ValuesFilterModel* proxy_;
   QLineEdit* filter_;
+  QCheckBox* outOfLimitsOnly_;
   QTableView* view_;
   QAction* copy_;
   Qt::KeyboardModifiers pressModifiers_;  // of the last mouse press on the rows

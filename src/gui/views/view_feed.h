@@ -4,6 +4,7 @@
 // limit (the newest lines or characters stay).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "kiss/kiss_reader.h"
@@ -36,6 +37,18 @@ class ViewFeed : public ReaderSink {
   void OnLogLine(std::string_view line) override { log_.Append(line); }
   void OnPayloadFrame(std::string_view hex, std::string_view text) override;
 
+  /// Hears of every beacon read: `stored` when it went into its store, else its store was
+  /// full. With an observer, readers made from then on decode beacons beyond full stores too.
+  using BeaconObserver = std::function<void(int type, const TelemetryRecord& record, bool stored)>;
+  void SetBeaconObserver(BeaconObserver observer) { observer_ = std::move(observer); }
+  void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t) override {
+    if (observer_ && record) observer_(type, *record, true);
+  }
+  bool WantsBeaconsBeyondStores() const override { return static_cast<bool>(observer_); }
+  void OnBeaconBeyondStore(int type, const TelemetryRecord& record) override {
+    if (observer_) observer_(type, record, false);
+  }
+
   /// Appends what was collected to the views; with `visibleOnly`, only to views that can
   /// be seen now, the others keep theirs for later.
   void Flush(bool visibleOnly);
@@ -51,6 +64,7 @@ class ViewFeed : public ReaderSink {
   BoundedLineBuffer log_{kLogViewMaxLines, kLogViewMaxBytes};
   BoundedLineBuffer payloadHex_{kPayloadHexMaxLines, kLogViewMaxBytes};
   std::string payloadText_;
+  BeaconObserver observer_;
 };
 
 }  // namespace kestrova
