@@ -13,14 +13,35 @@
 #include "commands/load_command.h"
 #include "history/history_feed.h"
 #include "history/history_window.h"
+#include "limits/limits_controller.h"
 #include "panel/parameter_panel.h"
 #include "panel/record_header.h"
 #include "panel/values_table.h"
+#include "views/view_feed.h"
 #include "presentation/chart_rules.h"
 #include "telemetry/beacon_layouts.h"
 #include "text/date_time.h"
 
 namespace kestrova {
+
+// The feed that records what loads and sessions read into the history file.
+void MainWindow::BuildHistoryFeed() {
+  history_ = new HistoryFeed(this);
+  loader_->SetHistory(history_);
+  connect(history_, &HistoryFeed::Note, this, [this](const QString& note) {
+    views_->AddNote(note);
+    SetStatus(note);
+  });
+}
+
+void MainWindow::OpenHistory(const QString& path, bool record) {
+  history_->SetRecordingWanted(record);
+  history_->Open(path);
+  if (historyView_) historyView_->SetHistoryPath(history_->Path());
+  limits_->ReadAcks();
+  recordHistoryAction_->setChecked(history_->Recording());
+  recordHistoryAction_->setEnabled(history_->Store() && history_->Store()->Writable());
+}
 
 // Made when first shown; until then pendingScope_ keeps where it opens.
 void MainWindow::ShowHistory() {
@@ -104,8 +125,7 @@ void MainWindow::OfferHistory() {
     }
   }
   if (kept.isEmpty()) return;
-  QString text = tr("kept %1 beacons; View > History (Ctrl+H) shows them all")
-                     .arg(kept.join(", "));
+  QString text = tr("kept %1 beacons; View > History (Ctrl+H) shows them all").arg(kept.join(", "));
   if (!history_->Recording()) text += tr(" once they are recorded");
   SetStatus(text);
   historyOffer_ = statusLine_->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
@@ -124,14 +144,13 @@ void MainWindow::ShowHistoryBeacon(const HistoryBeacon& beacon,
     QString text = ms ? QString::fromStdString(IsoUtcText(*ms, withMilliseconds)) : QString();
     return text.replace('T', ' ').remove('Z');
   };
-  header_->ShowBeacon(beacon.spacecraft, timeText(beacon.rxTimeMs, true),
-                      beacon.obcTimeMs ? QString::fromStdString(
-                                             ObcTimeUtcText(beacon.type, *beacon.obcTimeMs))
-                                             .replace('T', ' ')
-                                             .remove('Z')
-                                       : QString(),
-                      beacon.swVersion,
-                      tr("history: type %1, frame %2").arg(beacon.type).arg(beacon.frameId));
+  header_->ShowBeacon(
+      beacon.spacecraft, timeText(beacon.rxTimeMs, true),
+      beacon.obcTimeMs ? QString::fromStdString(ObcTimeUtcText(beacon.type, *beacon.obcTimeMs))
+                             .replace('T', ' ')
+                             .remove('Z')
+                       : QString(),
+      beacon.swVersion, tr("history: type %1, frame %2").arg(beacon.type).arg(beacon.frameId));
   valuesDock_->show();
   values_->Refresh();
   SetStatus(tr("A beacon of the history is shown: %1, type %2, received %3 UTC, %n reception(s); "

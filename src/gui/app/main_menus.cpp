@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 
+#include "app/about_window.h"
 #include "app/main_window.h"
 #include "commands/chart_commands.h"
 #include "commands/live_command.h"
@@ -118,6 +120,33 @@ void MainWindow::FillRecentMenu() {
     connect(entry, &QAction::triggered, this, [this, path] { loader_->LoadPaths({path}); });
   }
   recentMenu_->setEnabled(!recent.isEmpty());
+}
+
+// The Info menu's window.
+void MainWindow::ShowAbout() {
+  if (!about_) {
+    about_ = new AboutWindow(this);
+    about_->setObjectName("Info");
+    about_->setModal(false);
+  }
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
+}
+
+// Files dropped on the window are loaded as File > Open loads them.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile());
+  }
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  loader_->LoadPaths(paths);
 }
 
 }  // namespace kestrova

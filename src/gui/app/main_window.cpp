@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,7 +22,6 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/about_window.h"
 #include "app/artwork.h"
 #include "chart/chart_area.h"
 #include "chart/chart_controller.h"
@@ -31,7 +29,6 @@
 #include "commands/live_command.h"
 #include "commands/load_command.h"
 #include "history/history_feed.h"
-#include "history/history_window.h"
 #include "limits/limits_controller.h"
 #include "panel/parameter_panel.h"
 #include "panel/record_header.h"
@@ -169,18 +166,12 @@ void MainWindow::BuildCommands() {
   connect(loader_, &LoadCommand::SummaryLine, summaryList_,
           [this](const QString& line) { summaryList_->addItem(line); });
   connect(loader_, &LoadCommand::Finished, charts_, &ChartController::DrawPending);
+  BuildHistoryFeed();
   connect(loader_, &LoadCommand::Finished, this, [this] {
     settings_.AddRecentFiles(loader_->ChosenFiles());
     FillRecentMenu();
     NoteInputScope();
     OfferHistory();
-  });
-
-  history_ = new HistoryFeed(this);
-  loader_->SetHistory(history_);
-  connect(history_, &HistoryFeed::Note, this, [this](const QString& note) {
-    views_->AddNote(note);
-    SetStatus(note);
   });
 
   exports_ = new ExportCommands(workspace_, *this, imagePath_, this);
@@ -250,17 +241,6 @@ QImage MainWindow::CaptureWindow() {
   chartFrame_->SetBoxesHidden(false);
   screenshotButton_->show();
   return picture;
-}
-
-void MainWindow::ShowAbout() {
-  if (!about_) {
-    about_ = new AboutWindow(this);
-    about_->setObjectName("Info");
-    about_->setModal(false);
-  }
-  about_->show();
-  about_->raise();
-  about_->activateWindow();
 }
 
 void MainWindow::SelectParameter(int index) {
@@ -388,15 +368,6 @@ bool MainWindow::RestoreWindowState() {
 
 void MainWindow::SaveWindowState() { settings_.Save(*this); }
 
-void MainWindow::OpenHistory(const QString& path, bool record) {
-  history_->SetRecordingWanted(record);
-  history_->Open(path);
-  if (historyView_) historyView_->SetHistoryPath(history_->Path());
-  limits_->ReadAcks();
-  recordHistoryAction_->setChecked(history_->Recording());
-  recordHistoryAction_->setEnabled(history_->Store() && history_->Store()->Writable());
-}
-
 void MainWindow::FitToScreen() { FitOnScreen(*this); }
 
 void MainWindow::KeepOnScreen() { MoveOntoScreen(*this); }
@@ -410,20 +381,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   loader_->Abort();
   event->accept();
   QApplication::exit(0);
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void MainWindow::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile());
-  }
-  if (paths.isEmpty()) return;
-  event->acceptProposedAction();
-  loader_->LoadPaths(paths);
 }
 
 }  // namespace kestrova

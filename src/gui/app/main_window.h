@@ -140,6 +140,7 @@ class MainWindow : public QMainWindow, private ExportSource {
   void BuildChartArea(QWidget* client);
   void BuildStatusRow(QWidget* client);
   void BuildValuesDock();
+  void BuildHistoryFeed();
   void BuildCommands();
   void BuildLiveCommand();
   void BuildFileMenu();
