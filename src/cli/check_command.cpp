@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "archive/input_file.h"
+#include "command_line.h"
 #include "data_formats.h"
 #include "live_source.h"
 #include "stream/tcp_source.h"
@@ -12,7 +13,6 @@
 #include "telemetry/decoder_state.h"
 #include "telemetry/value_text.h"
 #include "text/date_time.h"
-#include "telemetry/value_text.h"
 #include "text/number_text.h"
 
 namespace kestrova {
@@ -33,76 +33,40 @@ struct CheckOptions {
   std::optional<std::string> kissOut;
 };
 
-// The command line after "check", or the reason it is no good.
-std::optional<CheckOptions> ParseCheckArgs(const std::vector<std::string>& args,
-                                           std::string& error) {
+// The command line after "check"; UsageError when it is no good.
+CheckOptions ParseCheckArgs(const std::vector<std::string>& args) {
   CheckOptions o;
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-      if (!optionsEnded && IsTcpSource(a)) {
-        const TcpSourceResult source = ParseTcpSource(a);
-        if (!source.source) {
-          error = source.error;
-          return std::nullopt;
-        }
-        if (o.live) {
-          error = "only one tcp:// source can be read at a time";
-          return std::nullopt;
-        }
-        o.live = source.source;
-        o.liveText = a;
-      } else {
-        o.files.push_back(a);
-      }
-      continue;
-    }
-    if (a == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name = a;
-    std::optional<std::string> value;
-    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-    }
-    auto takeValue = [&]() -> std::optional<std::string> {
-      if (value) return value;
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    if (name == "--limits" || name == "--kiss-out") {
-      const auto v = takeValue();
-      if (!v) {
-        error = name + " needs a value";
-        return std::nullopt;
-      }
-      if (name == "--limits" && o.limits) {
-        error = "--limits is given twice";
-        return std::nullopt;
-      }
-      (name == "--limits" ? o.limits : o.kissOut) = *v;
-    } else if (name == "--json" && !value) {
+  LiveOperand live;
+  const auto operand = [&](const std::string& file) { o.files.push_back(file); };
+  ScanCommandLine(args, 1, operand, live, [&](CommandOption& option) {
+    const std::string& name = option.Name();
+    if (name == "--limits") {
+      const std::string v = option.TakeValue();
+      if (o.limits) throw UsageError("--limits is given twice");
+      o.limits = v;
+    } else if (name == "--kiss-out") {
+      o.kissOut = option.TakeValue();
+    } else if (name == "--json" && !option.HasInlineValue()) {
       o.json = true;
-    } else if (name == "--no-reconnect" && !value) {
+    } else if (name == "--no-reconnect" && !option.HasInlineValue()) {
       o.reconnect = false;
     } else {
-      error = "unknown option '" + a + "' for check";
-      return std::nullopt;
+      throw UsageError("unknown option '" + option.Text() + "' for check");
     }
+  });
+  o.live = live.source;
+  o.liveText = live.text;
+  if (!o.limits) throw UsageError("check needs --limits FILE");
+  if (o.live && !o.files.empty()) {
+    throw UsageError("a tcp:// source is read alone, without files");
   }
-  if (!o.limits) {
-    error = "check needs --limits FILE";
-  } else if (o.live && !o.files.empty()) {
-    error = "a tcp:// source is read alone, without files";
-  } else if (!o.live && o.files.empty()) {
-    error = "check needs at least one FILE or a tcp:// source";
-  } else if (!o.live && (!o.reconnect || o.kissOut)) {
-    error = std::string(o.kissOut ? "--kiss-out" : "--no-reconnect") + " goes with a tcp:// source";
+  if (!o.live && o.files.empty()) {
+    throw UsageError("check needs at least one FILE or a tcp:// source");
   }
-  if (!error.empty()) return std::nullopt;
+  if (!o.live && (!o.reconnect || o.kissOut)) {
+    throw UsageError(std::string(o.kissOut ? "--kiss-out" : "--no-reconnect") +
+                     " goes with a tcp:// source");
+  }
   return o;
 }
 
@@ -229,10 +193,11 @@ std::string ChangeJson(const LimitChange& c) {
 }
 
 int RunCheckCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string error;
-  const std::optional<CheckOptions> o = ParseCheckArgs(args, error);
-  if (!o) {
-    err << "kestrova-cli: " << error << "\nTry 'kestrova-cli --help'.\n";
+  std::optional<CheckOptions> o;
+  try {
+    o = ParseCheckArgs(args);
+  } catch (const UsageError& e) {
+    err << "kestrova-cli: " << e.message() << "\nTry 'kestrova-cli --help'.\n";
     return kExitUsage;
   }
   const std::shared_ptr<const LimitSet> limits = LoadLimitsForCli(*o->limits, err);

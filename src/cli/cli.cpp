@@ -17,6 +17,7 @@
 
 #include "archive/input_file.h"
 #include "check_command.h"
+#include "command_line.h"
 #include "data_formats.h"
 #include "export/plain_csv.h"
 #include "export/table_text.h"
@@ -56,25 +57,6 @@ struct Options {
   std::optional<std::string> limits;  // json: the limits file
 };
 
-class UsageError {
- public:
-  explicit UsageError(std::string message) : message_(std::move(message)) {}
-  const std::string& message() const { return message_; }
-
- private:
-  std::string message_;
-};
-
-int ParseInt(std::string_view text, int min, int max, std::string_view option) {
-  int value = 0;
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value < min || value > max) {
-    throw UsageError(std::string(option) + " takes a whole number from " + std::to_string(min) +
-                     " to " + std::to_string(max) + ", not '" + std::string(text) + "'");
-  }
-  return value;
-}
-
 Options ParseArgs(const std::vector<std::string>& args) {
   Options o;
   if (args.empty()) throw UsageError("no command given");
@@ -85,58 +67,34 @@ Options ParseArgs(const std::vector<std::string>& args) {
   for (const char* c : kCommands) known = known || o.command == c;
   if (!known) throw UsageError("unknown command '" + o.command + "'");
 
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-      if (!optionsEnded && IsTcpSource(a)) {
-        const TcpSourceResult source = ParseTcpSource(a);
-        if (!source.source) throw UsageError(source.error);
-        if (o.live) throw UsageError("only one tcp:// source can be read at a time");
-        o.live = source.source;
-        o.liveText = a;
-      } else {
-        o.files.push_back(a);
-      }
-      continue;
-    }
-    if (a == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // Options take their value as the next argument or after "=".
-    std::string name = a;
-    std::optional<std::string> value;
-    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-    }
-    auto takeValue = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-      return args[++i];
-    };
+  LiveOperand live;
+  const auto operand = [&](const std::string& file) { o.files.push_back(file); };
+  ScanCommandLine(args, 1, operand, live, [&](CommandOption& option) {
+    const std::string& name = option.Name();
+    const bool value = option.HasInlineValue();
     if (name == "--type" && o.command == "csv") {
-      o.type = ParseInt(takeValue(), 1, kBeaconTypeCount, "--type");
+      o.type = ParseWholeNumber(option.TakeValue(), 1, kBeaconTypeCount, "--type");
     } else if (name == "--record" && o.command == "tlm") {
-      o.record = ParseInt(takeValue(), 1, RecordStore::kCapacity, "--record");
+      o.record = ParseWholeNumber(option.TakeValue(), 1, RecordStore::kCapacity, "--record");
     } else if ((name == "-o" || name == "--output") &&
                (o.command == "csv" || o.command == "tlm" || o.command == "kiss")) {
-      o.output = takeValue();
+      o.output = option.TakeValue();
     } else if (name == "--plain" && !value && o.command == "csv") {
       o.plain = true;
     } else if (name == "--no-reconnect" && !value && o.command != "parameters") {
       o.reconnect = false;
     } else if (name == "--kiss-out" && o.command != "parameters") {
-      o.kissOut = takeValue();
+      o.kissOut = option.TakeValue();
     } else if (name == "--limits" && o.command == "json") {
-      o.limits = takeValue();
+      o.limits = option.TakeValue();
     } else if ((name == "--json" || name == "--markdown") && !value && o.command == "parameters") {
       o.listing = name == "--json" ? ListingForm::kJsonLines : ListingForm::kMarkdown;
     } else {
-      throw UsageError("unknown option '" + a + "' for " + o.command);
+      throw UsageError("unknown option '" + option.Text() + "' for " + o.command);
     }
-  }
+  });
+  o.live = live.source;
+  o.liveText = live.text;
   if (o.command == "parameters") {
     if (!o.files.empty() || o.live) throw UsageError("parameters takes no FILE");
   } else if (o.live) {

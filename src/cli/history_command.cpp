@@ -13,6 +13,7 @@
 
 #include "archive/satnogs_archive.h"
 #include "check_command.h"
+#include "command_line.h"
 #include "data_formats.h"
 #include "history/history_export.h"
 #include "history/history_import.h"
@@ -52,15 +53,6 @@ struct HistoryOptions {
   std::optional<TcpSource> live;
   std::string liveText;
   bool reconnect = true;
-};
-
-class UsageError {
- public:
-  explicit UsageError(std::string message) : message_(std::move(message)) {}
-  const std::string& message() const { return message_; }
-
- private:
-  std::string message_;
 };
 
 // ISO 8601 UTC (a fraction and an offset allowed), "YYYY-MM-DD HH:MM:SS" or a date alone.
@@ -138,68 +130,48 @@ HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
       o.sub != "check" && o.sub != "rebuild") {
     throw UsageError("unknown history subcommand '" + o.sub + "'");
   }
-  bool optionsEnded = false;
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnded || a.empty() || a[0] != '-' || a == "-") {
-      if (o.sub != "import") throw UsageError("history " + o.sub + " takes no SOURCE");
-      if (!optionsEnded && IsTcpSource(a)) {
-        const TcpSourceResult source = ParseTcpSource(a);
-        if (!source.source) throw UsageError(source.error);
-        if (o.live) throw UsageError("only one tcp:// source can be read at a time");
-        o.live = source.source;
-        o.liveText = a;
-      } else {
-        o.sources.push_back(a);
-      }
-      continue;
-    }
-    if (a == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name = a;
-    std::optional<std::string> value;
-    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-    }
-    auto takeValue = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-      return args[++i];
-    };
+  LiveOperand live;
+  const auto operand = [&](const std::string& source) {
+    if (o.sub != "import") throw UsageError("history " + o.sub + " takes no SOURCE");
+    o.sources.push_back(source);
+  };
+  ScanCommandLine(args, 2, operand, live, [&](CommandOption& option) {
+    const std::string& name = option.Name();
+    const bool value = option.HasInlineValue();
     const bool isExport = o.sub == "export";
     const bool ranged = isExport || o.sub == "violations";
     if (name == "--history") {
-      o.history = takeValue();
+      o.history = option.TakeValue();
       if (o.history->empty()) throw UsageError("--history needs a file");
     } else if (name == "--json" && !value && (o.sub == "stats" || o.sub == "violations")) {
       o.json = true;
     } else if (name == "--spacecraft" && ranged) {
-      o.spacecraft = SpacecraftOption(takeValue());
+      o.spacecraft = SpacecraftOption(option.TakeValue());
     } else if (name == "--from" && ranged) {
-      o.fromMs = ParseTimeOption(name, takeValue());
+      o.fromMs = ParseTimeOption(name, option.TakeValue());
     } else if (name == "--to" && ranged) {
-      o.toMs = ParseTimeOption(name, takeValue());
+      o.toMs = ParseTimeOption(name, option.TakeValue());
     } else if (name == "--limits" && ranged) {
       if (o.limits) throw UsageError("--limits is given twice");
-      o.limits = takeValue();
+      o.limits = option.TakeValue();
     } else if (name == "--type" && isExport) {
-      o.type = TypeOption(takeValue());
+      o.type = TypeOption(option.TakeValue());
     } else if (name == "--keys" && isExport) {
-      o.keys = KeysOption(takeValue());
+      o.keys = KeysOption(option.TakeValue());
     } else if (name == "--format" && isExport) {
-      const std::string f = takeValue();
+      const std::string f = option.TakeValue();
       if (f != "csv" && f != "json")
         throw UsageError("--format takes csv or json, not '" + f + "'");
       o.format = f == "csv" ? ExportFormat::kCsv : ExportFormat::kJson;
     } else if (name == "--no-reconnect" && !value && o.sub == "import") {
       o.reconnect = false;
     } else {
-      throw UsageError("unknown option '" + a + "' for history " + o.sub);
+      throw UsageError("unknown option '" + option.Text() + "' for history " + o.sub);
     }
-  }
+  });
+  if (live.source && o.sub != "import") throw UsageError("history " + o.sub + " takes no SOURCE");
+  o.live = live.source;
+  o.liveText = live.text;
   if (o.sub == "import") {
     if (o.sources.empty() && !o.live)
       throw UsageError("history import needs a FILE or a tcp:// source");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "cli_test_support.h"
 #include "test_support.h"
 
 namespace kestrova {
@@ -18,19 +19,8 @@ namespace {
 
 using nlohmann::json;
 using test::Bytes;
-
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using test::Outcome;
+using test::RunCommand;
 
 // A type-2 beacon whose Battery Voltage (u16 at offset 150) is `millivolts`; word 0411 is
 // LUME-1, 0010 AISTECHSAT-2. The last byte is the one the reader does not copy.

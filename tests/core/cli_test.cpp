@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cli_test_support.h"
 #include "export/table_text.h"
 #include "kiss/kiss_reader.h"
 #include "telemetry/parameter_catalogue.h"
@@ -27,20 +28,9 @@ using nlohmann::json;
 using test::Bytes;
 using test::Cat;
 using test::Hex;
+using test::Outcome;
+using test::RunCommand;
 using test::Text;
-
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "cli_test_support.h"
 #include "history/history_schema.h"
 #include "history_test_support.h"
 #include "text/date_time.h"
@@ -22,20 +23,9 @@ namespace kestrova {
 namespace {
 
 using nlohmann::json;
+using test::Outcome;
 using test::QueryInt;
-
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCliWith(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using test::RunCommand;
 
 // Sets an environment variable for as long as it lives, and puts the old value back.
 class ScopedEnv {
@@ -80,14 +70,14 @@ class HistoryCli : public ::testing::Test {
 };
 
 TEST_F(HistoryCli, ImportingTwiceAddsNothingAndStatsCountOnce) {
-  const Outcome first = RunCliWith(History({"import", demo_}));
+  const Outcome first = RunCommand(History({"import", demo_}));
   ASSERT_EQ(first.code, 0) << first.err;
-  const Outcome second = RunCliWith(History({"import", demo_}));
+  const Outcome second = RunCommand(History({"import", demo_}));
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_NE(second.out.find("(0 new), 300 beacons (0 new), 0 new receptions"), std::string::npos)
       << second.out;
 
-  const Outcome stats = RunCliWith(History({"stats", "--json"}));
+  const Outcome stats = RunCommand(History({"stats", "--json"}));
   ASSERT_EQ(stats.code, 0) << stats.err;
   const json s = json::parse(stats.out);
   EXPECT_EQ(s["beacons"], 300);
@@ -103,15 +93,15 @@ TEST_F(HistoryCli, ImportingTwiceAddsNothingAndStatsCountOnce) {
   EXPECT_EQ(byType, 300);
   EXPECT_GT(s["file_bytes"].get<int>(), 0);
 
-  const Outcome text = RunCliWith(History({"stats"}));
+  const Outcome text = RunCommand(History({"stats"}));
   ASSERT_EQ(text.code, 0);
   EXPECT_NE(text.out.find("beacons: 300 (0 undated)\n"), std::string::npos) << text.out;
 }
 
 // The export writes the values kestrova-cli json reads from the file itself.
 TEST_F(HistoryCli, ExportGivesTheValuesOfTheFile) {
-  ASSERT_EQ(RunCliWith(History({"import", demo_})).code, 0);
-  const Outcome decoded = RunCliWith({"json", demo_});
+  ASSERT_EQ(RunCommand(History({"import", demo_})).code, 0);
+  const Outcome decoded = RunCommand({"json", demo_});
   ASSERT_EQ(decoded.code, 0);
   std::map<std::string, json> fromFile;  // by type, receive and on-board time
   for (const std::string& line : Lines(decoded.out)) {
@@ -124,7 +114,7 @@ TEST_F(HistoryCli, ExportGivesTheValuesOfTheFile) {
   ASSERT_FALSE(fromFile.empty());
 
   const Outcome exported =
-      RunCliWith(History({"export", "--spacecraft", "LUME-1", "--format", "json"}));
+      RunCommand(History({"export", "--spacecraft", "LUME-1", "--format", "json"}));
   ASSERT_EQ(exported.code, 0) << exported.err;
   std::size_t rows = 0;
   std::string previous;
@@ -143,7 +133,7 @@ TEST_F(HistoryCli, ExportGivesTheValuesOfTheFile) {
   EXPECT_EQ(rows, fromFile.size());
 
   // CSV: one type, the keys asked for in the order asked.
-  const Outcome csv = RunCliWith(
+  const Outcome csv = RunCommand(
       History({"export", "--spacecraft", "lume-1", "--keys", "eps_temp_1,eps_battery_voltage"}));
   ASSERT_EQ(csv.code, 0) << csv.err;
   const std::vector<std::string> lines = Lines(csv.out);
@@ -155,30 +145,30 @@ TEST_F(HistoryCli, ExportGivesTheValuesOfTheFile) {
 }
 
 TEST_F(HistoryCli, RangesAreHalfOpen) {
-  ASSERT_EQ(RunCliWith(History({"import", demo_})).code, 0);
-  const Outcome all = RunCliWith(History({"export", "--spacecraft", "LUME-1", "--type", "3"}));
+  ASSERT_EQ(RunCommand(History({"import", demo_})).code, 0);
+  const Outcome all = RunCommand(History({"export", "--spacecraft", "LUME-1", "--type", "3"}));
   ASSERT_EQ(all.code, 0);
   const std::vector<std::string> lines = Lines(all.out);
   ASSERT_GE(lines.size(), 6u);
   const std::string second = lines[2].substr(0, lines[2].find(','));       // "YYYY-MM-DD HH:MM:SS"
   const std::string fourth = lines[4].substr(lines[4].find(',') + 1, 24);  // ISO 8601
-  const Outcome part = RunCliWith(History(
+  const Outcome part = RunCommand(History(
       {"export", "--spacecraft", "LUME-1", "--type", "3", "--from", second, "--to", fourth}));
   ASSERT_EQ(part.code, 0) << part.err;
   EXPECT_EQ(Lines(part.out), (std::vector<std::string>{lines[0], lines[2], lines[3]}));
 
-  const Outcome empty = RunCliWith(History({"export", "--spacecraft", "LUME-1", "--type", "3",
+  const Outcome empty = RunCommand(History({"export", "--spacecraft", "LUME-1", "--type", "3",
                                             "--from", "1999-01-01", "--to", "1999-01-02"}));
   EXPECT_EQ(empty.code, 0);
   EXPECT_EQ(Lines(empty.out), std::vector<std::string>{lines[0]});
-  const Outcome emptyJson = RunCliWith(History(
+  const Outcome emptyJson = RunCommand(History(
       {"export", "--spacecraft", "AISTECHSAT-2", "--format", "json", "--from", "2100-01-01"}));
   EXPECT_EQ(emptyJson.code, 0);
   EXPECT_EQ(emptyJson.out, "");
 }
 
 TEST_F(HistoryCli, RefusedOptionsAreUsageErrorsAndTouchNothing) {
-  ASSERT_EQ(RunCliWith(History({"import", demo_})).code, 0);
+  ASSERT_EQ(RunCommand(History({"import", demo_})).code, 0);
   const std::string before = test::ReadFileBytes(db_);
   struct Case {
     std::vector<std::string> args;
@@ -209,12 +199,12 @@ TEST_F(HistoryCli, RefusedOptionsAreUsageErrorsAndTouchNothing) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE(shown);
-    const Outcome r = RunCliWith(History(c.args));
+    const Outcome r = RunCommand(History(c.args));
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_EQ(RunCliWith({"history"}).code, 2);
+  EXPECT_EQ(RunCommand({"history"}).code, 2);
   EXPECT_EQ(test::ReadFileBytes(db_), before);
 }
 
@@ -243,7 +233,7 @@ TEST_F(HistoryCli, UnusableFilesAreErrors) {
        "another program"},
       {"a newer Kestrova's history",
        [&](const std::string& p) {
-         ASSERT_EQ(RunCliWith({"history", "import", "--history", p, demo_}).code, 0);
+         ASSERT_EQ(RunCommand({"history", "import", "--history", p, demo_}).code, 0);
          test::ExecSql(p, "PRAGMA user_version = 9");
        },
        {"import"},
@@ -262,7 +252,7 @@ TEST_F(HistoryCli, UnusableFilesAreErrors) {
     std::vector<std::string> args = {"history", c.args[0], "--history", p};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
     if (c.args[0] == "import") args.push_back(demo_);
-    const Outcome r = RunCliWith(args);
+    const Outcome r = RunCommand(args);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(p), std::string::npos) << r.err;
@@ -274,25 +264,25 @@ TEST_F(HistoryCli, UnusableFilesAreErrors) {
 }
 
 TEST_F(HistoryCli, CheckFindsValuesThatDifferFromTheFrames) {
-  ASSERT_EQ(RunCliWith(History({"import", demo_})).code, 0);
-  const Outcome sound = RunCliWith(History({"check"}));
+  ASSERT_EQ(RunCommand(History({"import", demo_})).code, 0);
+  const Outcome sound = RunCommand(History({"check"}));
   EXPECT_EQ(sound.code, 0) << sound.out;
   EXPECT_NE(sound.out.find("history is sound"), std::string::npos);
   test::ExecSql(db_, "UPDATE beacon_type4 SET adcs_gyro_x = adcs_gyro_x + 1");
-  const Outcome broken = RunCliWith(History({"check"}));
+  const Outcome broken = RunCommand(History({"check"}));
   EXPECT_EQ(broken.code, 1);
   EXPECT_NE(broken.out.find("adcs_gyro_x"), std::string::npos) << broken.out;
-  const Outcome rebuilt = RunCliWith(History({"rebuild"}));
+  const Outcome rebuilt = RunCommand(History({"rebuild"}));
   EXPECT_EQ(rebuilt.code, 0) << rebuilt.err;
-  EXPECT_EQ(RunCliWith(History({"check"})).code, 0);
+  EXPECT_EQ(RunCommand(History({"check"})).code, 0);
 }
 
 TEST_F(HistoryCli, AnOlderDecodersValuesAreDecodedAgainOnOpening) {
-  ASSERT_EQ(RunCliWith(History({"import", demo_})).code, 0);
+  ASSERT_EQ(RunCommand(History({"import", demo_})).code, 0);
   test::ExecSql(db_,
                 "UPDATE meta SET value = '1' WHERE key = 'decoder_version';"
                 "UPDATE beacon_type2 SET eps_battery_voltage = NULL;");
-  const Outcome r = RunCliWith(History({"stats"}));
+  const Outcome r = RunCommand(History({"stats"}));
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.err.find("decoded by decoder version 1"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("decoding every frame again"), std::string::npos) << r.err;
@@ -317,31 +307,31 @@ TEST_F(HistoryCli, TheHistoryIsWhereTheUserSaysAndNowhereElse) {
                                                  {"csv", "--plain", demo_},
                                                  {"log", demo_},
                                                  {"tlm", demo_}}) {
-      EXPECT_EQ(RunCliWith(args).code, 0) << args[0];
+      EXPECT_EQ(RunCommand(args).code, 0) << args[0];
     }
     EXPECT_FALSE(std::filesystem::exists(data));
     EXPECT_FALSE(std::filesystem::exists(home));
 
-    ASSERT_EQ(RunCliWith({"history", "import", demo_}).code, 0);
+    ASSERT_EQ(RunCommand({"history", "import", demo_}).code, 0);
     EXPECT_TRUE(std::filesystem::exists(data / "kestrova" / "history.sqlite"));
     {
       ScopedEnv noXdg("XDG_DATA_HOME", std::nullopt);
-      ASSERT_EQ(RunCliWith({"history", "import", demo_}).code, 0);
+      ASSERT_EQ(RunCommand({"history", "import", demo_}).code, 0);
       EXPECT_TRUE(
           std::filesystem::exists(home / ".local" / "share" / "kestrova" / "history.sqlite"));
     }
   }
   ScopedEnv env("KESTROVA_HISTORY", fromEnv.string());
-  ASSERT_EQ(RunCliWith({"history", "import", demo_}).code, 0);
+  ASSERT_EQ(RunCommand({"history", "import", demo_}).code, 0);
   EXPECT_TRUE(std::filesystem::exists(fromEnv));
-  ASSERT_EQ(RunCliWith({"history", "import", "--history", fromOption.string(), demo_}).code, 0);
+  ASSERT_EQ(RunCommand({"history", "import", "--history", fromOption.string(), demo_}).code, 0);
   EXPECT_TRUE(std::filesystem::exists(fromOption));
   EXPECT_EQ(QueryInt(fromEnv, "SELECT count(*) FROM imports"), 1);
 }
 
 TEST_F(HistoryCli, AMissingSourceIsNamedAndTheOthersAreRecorded) {
   const std::string missing = (dir_.path() / "missing.kss").string();
-  const Outcome r = RunCliWith(History({"import", missing, demo_}));
+  const Outcome r = RunCommand(History({"import", missing, demo_}));
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
   EXPECT_EQ(QueryInt(db_, "SELECT count(*) FROM beacon_type1").value_or(0) +
