@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/main_window.h"
+#include "app/window_settings.h"
 #include "chart/chart_area.h"
 #include "commands/load_command.h"
 #include "history/history_feed.h"
@@ -30,6 +31,9 @@ void MainWindow::ShowHistory() {
     connect(historyView_, &HistoryWindow::BeaconChosen, this, &MainWindow::ShowHistoryBeacon);
     connect(history_, &HistoryFeed::Changed, historyView_, &HistoryWindow::Poke);
     if (!pendingScope_) pendingScope_ = InputScope{};
+    // Its size where the screen has room, else the screen's: on a laptop's 768 pixels the
+    // table and the beacon below the chart would be cut off.
+    FitOnScreen(*historyView_);
   }
   historyView_->show();
   ApplyPendingScope();
@@ -104,8 +108,7 @@ void MainWindow::OfferHistory() {
     }
   }
   if (kept.isEmpty()) return;
-  QString text = tr("kept %1 beacons; View > History (Ctrl+H) shows them all")
-                     .arg(kept.join(", "));
+  QString text = tr("kept %1 beacons; View > History (Ctrl+H) shows them all").arg(kept.join(", "));
   if (!history_->Recording()) text += tr(" once they are recorded");
   SetStatus(text);
   historyOffer_ = statusLine_->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
@@ -124,14 +127,13 @@ void MainWindow::ShowHistoryBeacon(const HistoryBeacon& beacon,
     QString text = ms ? QString::fromStdString(IsoUtcText(*ms, withMilliseconds)) : QString();
     return text.replace('T', ' ').remove('Z');
   };
-  header_->ShowBeacon(beacon.spacecraft, timeText(beacon.rxTimeMs, true),
-                      beacon.obcTimeMs ? QString::fromStdString(
-                                             ObcTimeUtcText(beacon.type, *beacon.obcTimeMs))
-                                             .replace('T', ' ')
-                                             .remove('Z')
-                                       : QString(),
-                      beacon.swVersion,
-                      tr("history: type %1, frame %2").arg(beacon.type).arg(beacon.frameId));
+  header_->ShowBeacon(
+      beacon.spacecraft, timeText(beacon.rxTimeMs, true),
+      beacon.obcTimeMs ? QString::fromStdString(ObcTimeUtcText(beacon.type, *beacon.obcTimeMs))
+                             .replace('T', ' ')
+                             .remove('Z')
+                       : QString(),
+      beacon.swVersion, tr("history: type %1, frame %2").arg(beacon.type).arg(beacon.frameId));
   valuesDock_->show();
   values_->Refresh();
   SetStatus(tr("A beacon of the history is shown: %1, type %2, received %3 UTC, %n reception(s); "

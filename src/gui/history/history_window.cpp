@@ -51,9 +51,7 @@ QString UtcText(std::int64_t ms, bool withMilliseconds = false) {
   return text.replace('T', ' ').remove('Z');
 }
 
-QDateTime ToDateTime(std::int64_t ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
+QDateTime ToDateTime(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
 
 std::filesystem::path FileSystemPath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -99,8 +97,9 @@ HistoryWindow::HistoryWindow(Workspace& workspace, QWidget* parent)
   noDataLabel_ = new QLabel(chart_);
   noDataLabel_->setObjectName("historyNoData");
   noDataLabel_->setAlignment(Qt::AlignCenter);
-  noDataLabel_->setStyleSheet("background: rgba(255,255,255,220); border: 1px solid #999;"
-                              "padding: 12px; font-size: 12pt;");
+  noDataLabel_->setStyleSheet(
+      "background: rgba(255,255,255,220); border: 1px solid #999;"
+      "padding: 12px; font-size: 12pt;");
   noDataLabel_->hide();
 
   auto* top = new QSplitter(Qt::Horizontal);
@@ -128,7 +127,7 @@ HistoryWindow::HistoryWindow(Workspace& workspace, QWidget* parent)
   setCentralWidget(central);
   BuildMenus();
   statusBar()->setSizeGripEnabled(true);
-  resize(1200, 800);
+  resize(sizeHint());
 }
 
 HistoryWindow::~HistoryWindow() = default;
@@ -257,8 +256,8 @@ bool HistoryWindow::OpenStore() {
   }
   const HistoryOpenResult r = store_.Open(FileSystemPath(path_), HistoryAccess::kReadOnly);
   if (r.status == HistoryOpenStatus::kRefused) {
-    openError_ = tr("history %1 %2").arg(QDir::toNativeSeparators(path_),
-                                         QString::fromStdString(r.reason));
+    openError_ =
+        tr("history %1 %2").arg(QDir::toNativeSeparators(path_), QString::fromStdString(r.reason));
     return false;
   }
   dataVersion_ = store_.DataVersion();
@@ -269,8 +268,7 @@ bool HistoryWindow::OpenStore() {
 void HistoryWindow::FillSpacecraft() {
   std::vector<std::string> names;
   if (store_.IsOpen()) names = store_.SpacecraftWithBeacons().value_or(names);
-  if (!spacecraft_.empty() &&
-      std::find(names.begin(), names.end(), spacecraft_) == names.end()) {
+  if (!spacecraft_.empty() && std::find(names.begin(), names.end(), spacecraft_) == names.end()) {
     names.push_back(spacecraft_);
   }
   if (spacecraft_.empty() && !names.empty()) spacecraft_ = names.front();
@@ -324,9 +322,7 @@ void HistoryWindow::ApplyScope() {
     if (span_) lastPass = store_.LastPassStart(spacecraft_, kPassGapMs);
   }
   HistoryRange range = custom_;
-  QString kind = tr("custom %1 %2")
-                     .arg(custom_.fromMs.value_or(0))
-                     .arg(custom_.toMs.value_or(0));
+  QString kind = tr("custom %1 %2").arg(custom_.fromMs.value_or(0)).arg(custom_.toMs.value_or(0));
   if (preset_) {
     kind = QString::number(static_cast<int>(*preset_));
     range = span_ ? PresetRange(*preset_, span_->second, lastPass.value_or(span_->second))
@@ -418,10 +414,10 @@ void HistoryWindow::OnDrawn(const QString& error) {
   if (!store_.IsOpen()) {
     noDataLabel_->setText(text);
   } else if (empty) {
-    noDataLabel_->setText(spacecraft_.empty()
-                              ? tr("The history holds no beacons yet")
-                              : tr("No beacons of %1 in this range")
-                                    .arg(QString::fromStdString(spacecraft_)));
+    noDataLabel_->setText(
+        spacecraft_.empty()
+            ? tr("The history holds no beacons yet")
+            : tr("No beacons of %1 in this range").arg(QString::fromStdString(spacecraft_)));
   }
   noDataLabel_->setVisible(!store_.IsOpen() || empty);
   noDataLabel_->adjustSize();
@@ -456,10 +452,11 @@ void HistoryWindow::ShowBeacon(std::int64_t frameId) {
   }
   lines << tr("%n reception(s):", "", static_cast<int>(receptions.size()));
   for (const HistoryReception& r : receptions) {
-    const QString when =
-        r.rxTimeMs ? UtcText(*r.rxTimeMs, true) : tr("\"%1\"").arg(QString::fromStdString(r.rxText));
-    const QString station = r.station.empty() ? tr("no station (a KISS file or a live session)")
-                                              : tr("station %1").arg(QString::fromStdString(r.station));
+    const QString when = r.rxTimeMs ? UtcText(*r.rxTimeMs, true)
+                                    : tr("\"%1\"").arg(QString::fromStdString(r.rxText));
+    const QString station = r.station.empty()
+                                ? tr("no station (a KISS file or a live session)")
+                                : tr("station %1").arg(QString::fromStdString(r.station));
     lines << "  " + when + "  " + station + tr(", from %1").arg(QString::fromStdString(r.source));
   }
   details_->setPlainText(lines.join('\n'));
@@ -493,8 +490,8 @@ void HistoryWindow::ExportRange(HistoryExportFormat format) {
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += csv ? ".csv" : ".jsonl";
   const HistoryRange range = charts_->VisibleRange();
-  HistoryExportRequest request{spacecraft_,    range.fromMs, range.toMs, table_->Type(),
-                               table_->Columns(), format};
+  HistoryExportRequest request{spacecraft_,       range.fromMs, range.toMs, table_->Type(),
+                               table_->Columns(), format,       {}};
   QByteArray bytes;
   if (!WriteHistoryExport(store_, request, [&](std::string_view chunk) {
         bytes.append(chunk.data(), static_cast<qsizetype>(chunk.size()));
