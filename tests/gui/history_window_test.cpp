@@ -511,7 +511,15 @@ class HistoryWindowTest : public QObject {
     for (const Sent& s : sent) inView += s.ms >= *visible.fromMs && s.ms <= *visible.toMs;
     QVERIFY(inView > 10);
     QCOMPARE(chart.VisibleRows().size(), inView);
-    QVERIFY2(v.StatusText().contains("(zoomed)"), qPrintable(v.StatusText()));
+    // The view's range is the part in view: its count, its ends in the from/to boxes.
+    QVERIFY2(v.StatusText().startsWith(QString("%1 beacon(s) charted, ").arg(inView)) &&
+                 v.StatusText().endsWith("(zoomed)"),
+             qPrintable(v.StatusText()));
+    for (const auto& [name, ms] :
+         {std::pair{"historyFrom", *visible.fromMs}, std::pair{"historyTo", *visible.toMs}}) {
+      const std::int64_t shown = v.findChild<QDateTimeEdit*>(name)->dateTime().toMSecsSinceEpoch();
+      QVERIFY2(std::abs(shown - ms) < kSecond, qPrintable(name + QString(": ") + Utc(shown)));
+    }
     QTRY_COMPARE(v.Table()->Model()->Total(), std::int64_t(inView));
   }
 };

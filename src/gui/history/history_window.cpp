@@ -393,16 +393,18 @@ bool HistoryWindow::CheckForNew() {
 
 void HistoryWindow::Poke() { watch_->Poke(); }
 
-// After each drawing: what the range holds, and the table of what is in view.
+// After each drawing: what the range holds, and the table of what is in view. A zoom sets
+// the range shown: the count, the ends in the from/to boxes and the table are its part's.
 void HistoryWindow::OnDrawn(const QString& error) {
   const HistoryRange visible = charts_->VisibleRange();
+  const std::size_t n = charts_->BeaconsInView();
+  ShowRangeInEdits(visible);
   QString text;
   if (!store_.IsOpen()) {
     text = openError_;
   } else if (!error.isEmpty()) {
     text = tr("the history cannot be read: %1").arg(error);
   } else {
-    const std::size_t n = charts_->BeaconsInRange();
     text = tr("%n beacon(s) charted", "", static_cast<int>(n));
     if (visible.fromMs && visible.toMs) {
       text += tr(", %1 to %2 UTC").arg(UtcText(*visible.fromMs), UtcText(*visible.toMs));
@@ -410,7 +412,7 @@ void HistoryWindow::OnDrawn(const QString& error) {
     if (chart_->Zoomed()) text += tr(" (zoomed)");
   }
   statusLabel_->setText(text);
-  const bool empty = store_.IsOpen() && error.isEmpty() && charts_->BeaconsInRange() == 0;
+  const bool empty = store_.IsOpen() && error.isEmpty() && n == 0;
   if (!store_.IsOpen()) {
     noDataLabel_->setText(text);
   } else if (empty) {
