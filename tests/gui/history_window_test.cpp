@@ -187,26 +187,30 @@ class HistoryWindowTest : public QObject {
     LoadThroughDialog(w, {qEnvironmentVariable("KESTROVA_SOURCE_DIR") + "/samples/demo.kss"});
     Panel(w)->Selector(kBattery)->click();
     if (BarChartBox(w)->isChecked()) BarChartBox(w)->click();  // lines, which could join
-    w.SetTimeAxis(TimeAxis::kReceiveTime);
-    TelemetryChart& chart = *Chart(w);
-    std::map<QString, std::multiset<std::pair<double, double>>> points;  // by spacecraft
-    for (const TelemetryChart::Row& row : chart.Rows()) {
-      points[QString::fromLatin1(SpacecraftName(row.spacecraftId))].insert({row.x, row.values[0]});
-    }
-    QCOMPARE(points.size(), std::size_t(2));
-    std::set<QString> drawn;
-    for (QAbstractSeries* s : chart.chart()->series()) {
-      auto* line = qobject_cast<QLineSeries*>(s);
-      if (!line || line->count() == 0) continue;
-      const QString spacecraft = line->name().section(QString::fromUtf8(" \u2014 "), 1);
-      QVERIFY2(points.count(spacecraft), qPrintable(line->name()));
-      for (const QPointF& p : line->points()) {
-        QVERIFY2(points[spacecraft].count({p.x(), p.y()}),
-                 qPrintable(line->name() + QString(": %1 %2").arg(Utc(qint64(p.x()))).arg(p.y())));
+    for (const TimeAxis axis : {TimeAxis::kReceiveTime, TimeAxis::kOnboardTime}) {
+      w.SetTimeAxis(axis);
+      const TelemetryChart& chart = *Chart(w);
+      std::map<QString, std::multiset<std::pair<double, double>>> points;  // by spacecraft
+      for (const TelemetryChart::Row& row : chart.Rows()) {
+        points[QString::fromLatin1(SpacecraftName(row.spacecraftId))].insert(
+            {row.x, row.values[0]});
       }
-      drawn.insert(spacecraft);
+      QCOMPARE(points.size(), std::size_t(2));
+      std::set<QString> drawn;
+      for (QAbstractSeries* s : chart.chart()->series()) {
+        auto* line = qobject_cast<QLineSeries*>(s);
+        if (!line || line->count() == 0) continue;
+        const QString spacecraft = line->name().section(QString::fromUtf8(" \u2014 "), 1);
+        QVERIFY2(points.count(spacecraft), qPrintable(line->name()));
+        for (const QPointF& p : line->points()) {
+          QVERIFY2(
+              points[spacecraft].count({p.x(), p.y()}),
+              qPrintable(line->name() + QString(": %1 %2").arg(Utc(qint64(p.x()))).arg(p.y())));
+        }
+        drawn.insert(spacecraft);
+      }
+      QCOMPARE(drawn, (std::set<QString>{"AISTECHSAT-2", "LUME-1"}));
     }
-    QCOMPARE(drawn, (std::set<QString>{"AISTECHSAT-2", "LUME-1"}));
   }
 
   // The History view shows one spacecraft at a time: its beacons only, in series named for it.
@@ -417,6 +421,12 @@ class HistoryWindowTest : public QObject {
         }
       }
     }
+    // With no column chosen there is nothing the table shows to write: refused, no file.
+    v.Table()->SetColumns({});
+    written.clear();
+    v.ExportRange(HistoryExportFormat::kCsv);
+    QVERIFY2(v.Message().contains("no column"), qPrintable(v.Message()));
+    QVERIFY(written.isEmpty());  // not even asked where
   }
 
   // Another program records beacons into the history while the view is open: they appear
@@ -449,6 +459,17 @@ class HistoryWindowTest : public QObject {
     QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(6));
     v.ShowSpacecraft("AISTECHSAT-2");
     QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(1));
+
+    // A view on a history not made yet: it opens once an import has made it.
+    const QString later = dir.filePath("later.sqlite");
+    ViewFixture g(later);
+    QVERIFY(!g.view.HistoryOpen());
+    QVERIFY(g.view.ChartParameter(kBattery, false));
+    Record(later, Passes());
+    // AISTECHSAT-2, the first the history names, over its last pass.
+    QTRY_COMPARE_WITH_TIMEOUT(g.view.Charts()->BeaconsInRange(), std::size_t(3), 10000);
+    QCOMPARE(QString::fromStdString(g.view.Spacecraft()), QString("AISTECHSAT-2"));
+    QVERIFY(g.view.NoDataText().isEmpty());
   }
 
   void watchKeepsItsPace() {

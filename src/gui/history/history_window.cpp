@@ -485,6 +485,11 @@ void HistoryWindow::ExportRange(HistoryExportFormat format) {
     SetMessage(tr("there is no history to export"));
     return;
   }
+  if (table_->Columns().empty()) {
+    // No keys would write every parameter of the type, not what the table shows.
+    SetMessage(tr("the table shows no column to export: choose some under Columns"));
+    return;
+  }
   const bool csv = format == HistoryExportFormat::kCsv;
   QString path = chooser_(this, csv ? tr("Export Range as CSV") : tr("Export Range as JSON Lines"),
                           SuggestedPath(csv ? "csv" : "jsonl"),
