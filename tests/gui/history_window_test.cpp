@@ -7,7 +7,6 @@
 // single spike.
 #include "history/history_window.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDockWidget>
@@ -472,6 +471,7 @@ class HistoryWindowTest : public QObject {
     QVERIFY(g.view.NoDataText().isEmpty());
   }
 
+  // The watch tells of changes at most once a second, however often it is poked.
   void watchKeepsItsPace() {
     QTemporaryDir dir;
     HistoryWatch watch(nullptr);
