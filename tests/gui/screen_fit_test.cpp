@@ -4,10 +4,13 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QScreen>
+#include <QTableView>
 #include <QtTest>
 
 #include "app/main_window.h"
 #include "gui_test_support.h"
+#include "history/history_table.h"
+#include "history/history_window.h"
 
 using namespace kestrova;
 using namespace kestrova::test;
@@ -52,6 +55,32 @@ class ScreenFitTest : public QObject {
     QTRY_VERIFY(w.width() > 1200);
     QTRY_VERIFY2(w.screen()->availableGeometry().contains(w.frameGeometry()),
                  qPrintable(QString::number(w.frameGeometry().right())));
+  }
+
+  // The History view opens inside the screen too, its table and beacon below the chart in
+  // view with room for a few rows.
+  void historyViewFitsTheScreen() {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    w.OpenHistory(f.folder.filePath("history.sqlite"), false);
+    w.ShowHistory();
+    HistoryWindow* v = w.HistoryView();
+    QVERIFY(v && QTest::qWaitForWindowExposed(v));
+    const QRect screen = v->screen()->availableGeometry();
+    const QRect frame = v->frameGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(QString("%1,%2 %3x%4")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())));
+    QWidget* table = v->Table()->View();
+    const QRect shown(table->mapTo(v, QPoint(0, 0)), table->size());
+    QVERIFY2(v->rect().contains(shown) && table->height() >= 100,
+             qPrintable(QString("table %1 px high, to %2 of %3")
+                            .arg(table->height())
+                            .arg(shown.bottom())
+                            .arg(v->height())));
+    QVERIFY(v->Chart()->height() >= 250);
   }
 };
 

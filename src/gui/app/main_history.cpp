@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/main_window.h"
+#include "app/window_settings.h"
 #include "chart/chart_area.h"
 #include "commands/load_command.h"
 #include "history/history_feed.h"
@@ -51,6 +52,9 @@ void MainWindow::ShowHistory() {
     connect(historyView_, &HistoryWindow::BeaconChosen, this, &MainWindow::ShowHistoryBeacon);
     connect(history_, &HistoryFeed::Changed, historyView_, &HistoryWindow::Poke);
     if (!pendingScope_) pendingScope_ = InputScope{};
+    // Its size where the screen has room, else the screen's: on a laptop's 768 pixels the
+    // table and the beacon below the chart would be cut off.
+    FitOnScreen(*historyView_);
   }
   historyView_->show();
   ApplyPendingScope();

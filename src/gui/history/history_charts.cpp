@@ -199,8 +199,8 @@ void HistoryCharts::Build(double fromMs, double toMs, std::vector<TelemetryChart
     const auto at = std::find(h->series.parameters.begin(), h->series.parameters.end(), index);
     const auto column = static_cast<std::size_t>(at - h->series.parameters.begin());
     const std::vector<double>& values = h->series.values[column];
-    const ReducedSeries r = ReduceM4(h->series.timesMs, values, fromMs, toMs, columns,
-                                     h->gapLimits[column]);
+    const ReducedSeries r =
+        ReduceM4(h->series.timesMs, values, fromMs, toMs, columns, h->gapLimits[column]);
     p.segmentStarts = r.segmentStarts;
     p.points.reserve(r.kept.size());
     for (const std::size_t k : r.kept) {
@@ -217,8 +217,8 @@ void HistoryCharts::Build(double fromMs, double toMs, std::vector<TelemetryChart
         row.values.fill(std::nan(""));
       }
       rows[it->second].values[s] = values[k];
-      p.points.push_back({static_cast<double>(h->series.timesMs[k]), values[k],
-                          static_cast<int>(it->second)});
+      p.points.push_back(
+          {static_cast<double>(h->series.timesMs[k]), values[k], static_cast<int>(it->second)});
     }
   }
   // Rows in x order, and the points pointing at their new places.
@@ -301,6 +301,29 @@ std::size_t HistoryCharts::BeaconsInRange() const {
   return n;
 }
 
+std::size_t HistoryCharts::BeaconsInView() {
+  if (!chart_.Zoomed()) return BeaconsInRange();
+  const HistoryRange visible = VisibleRange();
+  const auto from = static_cast<double>(*visible.fromMs);
+  const auto to = static_cast<double>(*visible.toMs);
+  std::size_t n = 0;
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    if (!held_[type - 1]) continue;
+    const Held* h = DataFor(type, from, to);
+    if (h->coarse) {
+      // Kept reduced: the history counts them.
+      n += static_cast<std::size_t>(std::max<std::int64_t>(
+          0, store_->CountBeacons(spacecraft_, type, visible.fromMs, visible.toMs).value_or(0)));
+    } else {
+      // Receive times in [from, to), as the range counts them.
+      const auto& times = h->series.timesMs;
+      n += static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), *visible.toMs) -
+                                    std::lower_bound(times.begin(), times.end(), *visible.fromMs));
+    }
+  }
+  return n;
+}
+
 std::string HistoryCharts::VisibleDataCsv() {
   const TelemetryChart::View view = chart_.CurrentView();
   const std::string spacecraft = spacecraft_;
@@ -324,7 +347,8 @@ std::string HistoryCharts::VisibleDataCsv() {
     }
     const auto [begin, end] = Within(h->series.timesMs, view.x.min, view.x.max);
     for (std::size_t k = begin; k < end; ++k) {
-      Line line{h->series.timesMs[k], h->series.frameIds[k],
+      Line line{h->series.timesMs[k],
+                h->series.frameIds[k],
                 {IsoUtcText(h->series.timesMs[k], true), spacecraft, type, std::nullopt, {}}};
       bool any = false;
       for (std::size_t s = 0; s < parameters_.size(); ++s) {
@@ -332,8 +356,8 @@ std::string HistoryCharts::VisibleDataCsv() {
         const auto at =
             std::find(h->series.parameters.begin(), h->series.parameters.end(), parameters_[s]);
         if (at != h->series.parameters.end()) {
-          const double v = h->series.values[static_cast<std::size_t>(
-              at - h->series.parameters.begin())][k];
+          const double v =
+              h->series.values[static_cast<std::size_t>(at - h->series.parameters.begin())][k];
           const std::size_t axis = Unit(parameters_[s]) == Unit(parameters_.front()) ? 0 : 1;
           if (std::isfinite(v) && axis < view.y.size() && v >= view.y[axis].min &&
               v <= view.y[axis].max) {

@@ -49,6 +49,8 @@ class HistoryCharts : public QObject {
   HistoryRange VisibleRange() const;
   /// Beacons of the charted parameters' types in the range (as read).
   std::size_t BeaconsInRange() const;
+  /// Those of them in the part in view: all of the range's when not zoomed.
+  std::size_t BeaconsInView();
   /// The beacons of the charted types inside the view at full resolution, as chart CSV: one
   /// row per beacon, values inside the value axes only.
   std::string VisibleDataCsv();

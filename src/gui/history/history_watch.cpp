@@ -7,6 +7,7 @@ namespace kestrova {
 
 HistoryWatch::HistoryWatch(QObject* parent) : QObject(parent) {
   pace_.setSingleShot(true);
+  pace_.setTimerType(Qt::PreciseTimer);  // a coarse one may come 5% early, within the second
   connect(&pace_, &QTimer::timeout, this, [this] {
     last_.start();
     emit Changed();

@@ -51,9 +51,7 @@ QString UtcText(std::int64_t ms, bool withMilliseconds = false) {
   return text.replace('T', ' ').remove('Z');
 }
 
-QDateTime ToDateTime(std::int64_t ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
+QDateTime ToDateTime(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
 
 std::filesystem::path FileSystemPath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -99,8 +97,9 @@ HistoryWindow::HistoryWindow(Workspace& workspace, QWidget* parent)
   noDataLabel_ = new QLabel(chart_);
   noDataLabel_->setObjectName("historyNoData");
   noDataLabel_->setAlignment(Qt::AlignCenter);
-  noDataLabel_->setStyleSheet("background: rgba(255,255,255,220); border: 1px solid #999;"
-                              "padding: 12px; font-size: 12pt;");
+  noDataLabel_->setStyleSheet(
+      "background: rgba(255,255,255,220); border: 1px solid #999;"
+      "padding: 12px; font-size: 12pt;");
   noDataLabel_->hide();
 
   auto* top = new QSplitter(Qt::Horizontal);
@@ -128,7 +127,7 @@ HistoryWindow::HistoryWindow(Workspace& workspace, QWidget* parent)
   setCentralWidget(central);
   BuildMenus();
   statusBar()->setSizeGripEnabled(true);
-  resize(1200, 800);
+  resize(sizeHint());
 }
 
 HistoryWindow::~HistoryWindow() = default;
@@ -257,8 +256,8 @@ bool HistoryWindow::OpenStore() {
   }
   const HistoryOpenResult r = store_.Open(FileSystemPath(path_), HistoryAccess::kReadOnly);
   if (r.status == HistoryOpenStatus::kRefused) {
-    openError_ = tr("history %1 %2").arg(QDir::toNativeSeparators(path_),
-                                         QString::fromStdString(r.reason));
+    openError_ =
+        tr("history %1 %2").arg(QDir::toNativeSeparators(path_), QString::fromStdString(r.reason));
     return false;
   }
   dataVersion_ = store_.DataVersion();
@@ -269,8 +268,7 @@ bool HistoryWindow::OpenStore() {
 void HistoryWindow::FillSpacecraft() {
   std::vector<std::string> names;
   if (store_.IsOpen()) names = store_.SpacecraftWithBeacons().value_or(names);
-  if (!spacecraft_.empty() &&
-      std::find(names.begin(), names.end(), spacecraft_) == names.end()) {
+  if (!spacecraft_.empty() && std::find(names.begin(), names.end(), spacecraft_) == names.end()) {
     names.push_back(spacecraft_);
   }
   if (spacecraft_.empty() && !names.empty()) spacecraft_ = names.front();
@@ -324,9 +322,7 @@ void HistoryWindow::ApplyScope() {
     if (span_) lastPass = store_.LastPassStart(spacecraft_, kPassGapMs);
   }
   HistoryRange range = custom_;
-  QString kind = tr("custom %1 %2")
-                     .arg(custom_.fromMs.value_or(0))
-                     .arg(custom_.toMs.value_or(0));
+  QString kind = tr("custom %1 %2").arg(custom_.fromMs.value_or(0)).arg(custom_.toMs.value_or(0));
   if (preset_) {
     kind = QString::number(static_cast<int>(*preset_));
     range = span_ ? PresetRange(*preset_, span_->second, lastPass.value_or(span_->second))
@@ -397,16 +393,18 @@ bool HistoryWindow::CheckForNew() {
 
 void HistoryWindow::Poke() { watch_->Poke(); }
 
-// After each drawing: what the range holds, and the table of what is in view.
+// After each drawing: what the range holds, and the table of what is in view. A zoom sets
+// the range shown: the count, the ends in the from/to boxes and the table are its part's.
 void HistoryWindow::OnDrawn(const QString& error) {
   const HistoryRange visible = charts_->VisibleRange();
+  const std::size_t n = charts_->BeaconsInView();
+  ShowRangeInEdits(visible);
   QString text;
   if (!store_.IsOpen()) {
     text = openError_;
   } else if (!error.isEmpty()) {
     text = tr("the history cannot be read: %1").arg(error);
   } else {
-    const std::size_t n = charts_->BeaconsInRange();
     text = tr("%n beacon(s) charted", "", static_cast<int>(n));
     if (visible.fromMs && visible.toMs) {
       text += tr(", %1 to %2 UTC").arg(UtcText(*visible.fromMs), UtcText(*visible.toMs));
@@ -414,14 +412,14 @@ void HistoryWindow::OnDrawn(const QString& error) {
     if (chart_->Zoomed()) text += tr(" (zoomed)");
   }
   statusLabel_->setText(text);
-  const bool empty = store_.IsOpen() && error.isEmpty() && charts_->BeaconsInRange() == 0;
+  const bool empty = store_.IsOpen() && error.isEmpty() && n == 0;
   if (!store_.IsOpen()) {
     noDataLabel_->setText(text);
   } else if (empty) {
-    noDataLabel_->setText(spacecraft_.empty()
-                              ? tr("The history holds no beacons yet")
-                              : tr("No beacons of %1 in this range")
-                                    .arg(QString::fromStdString(spacecraft_)));
+    noDataLabel_->setText(
+        spacecraft_.empty()
+            ? tr("The history holds no beacons yet")
+            : tr("No beacons of %1 in this range").arg(QString::fromStdString(spacecraft_)));
   }
   noDataLabel_->setVisible(!store_.IsOpen() || empty);
   noDataLabel_->adjustSize();
@@ -456,10 +454,11 @@ void HistoryWindow::ShowBeacon(std::int64_t frameId) {
   }
   lines << tr("%n reception(s):", "", static_cast<int>(receptions.size()));
   for (const HistoryReception& r : receptions) {
-    const QString when =
-        r.rxTimeMs ? UtcText(*r.rxTimeMs, true) : tr("\"%1\"").arg(QString::fromStdString(r.rxText));
-    const QString station = r.station.empty() ? tr("no station (a KISS file or a live session)")
-                                              : tr("station %1").arg(QString::fromStdString(r.station));
+    const QString when = r.rxTimeMs ? UtcText(*r.rxTimeMs, true)
+                                    : tr("\"%1\"").arg(QString::fromStdString(r.rxText));
+    const QString station = r.station.empty()
+                                ? tr("no station (a KISS file or a live session)")
+                                : tr("station %1").arg(QString::fromStdString(r.station));
     lines << "  " + when + "  " + station + tr(", from %1").arg(QString::fromStdString(r.source));
   }
   details_->setPlainText(lines.join('\n'));
@@ -486,6 +485,11 @@ void HistoryWindow::ExportRange(HistoryExportFormat format) {
     SetMessage(tr("there is no history to export"));
     return;
   }
+  if (table_->Columns().empty()) {
+    // No keys would write every parameter of the type, not what the table shows.
+    SetMessage(tr("the table shows no column to export: choose some under Columns"));
+    return;
+  }
   const bool csv = format == HistoryExportFormat::kCsv;
   QString path = chooser_(this, csv ? tr("Export Range as CSV") : tr("Export Range as JSON Lines"),
                           SuggestedPath(csv ? "csv" : "jsonl"),
@@ -493,8 +497,8 @@ void HistoryWindow::ExportRange(HistoryExportFormat format) {
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += csv ? ".csv" : ".jsonl";
   const HistoryRange range = charts_->VisibleRange();
-  HistoryExportRequest request{spacecraft_,    range.fromMs, range.toMs, table_->Type(),
-                               table_->Columns(), format};
+  HistoryExportRequest request{spacecraft_,       range.fromMs, range.toMs, table_->Type(),
+                               table_->Columns(), format,       {}};
   QByteArray bytes;
   if (!WriteHistoryExport(store_, request, [&](std::string_view chunk) {
         bytes.append(chunk.data(), static_cast<qsizetype>(chunk.size()));

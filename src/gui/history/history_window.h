@@ -39,6 +39,10 @@ class HistoryWindow : public QMainWindow {
   HistoryWindow(Workspace& workspace, QWidget* parent);
   ~HistoryWindow() override;
 
+  /// The size the view asks for where the screen has room (FitOnScreen bounds it to the
+  /// screen's).
+  QSize sizeHint() const override { return {1200, 800}; }
+
   /// Reads the history at `path` with a connection of its own, for reading only; empty:
   /// none. A file that cannot be read yet is tried again when it changes.
   void SetHistoryPath(const QString& path);
