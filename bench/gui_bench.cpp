@@ -232,7 +232,7 @@ QString EveryParameterLimits() {
     std::vector<double> values;
     for (const DecodedBeacon& b : Pool()) {
       const double v = b.record.Values[static_cast<std::size_t>(i)];
-      if (b.type == kestrova::GroupOf(i) && std::isfinite(v)) values.push_back(v);
+      if (b.type == kestrova::BeaconTypeOf(i) && std::isfinite(v)) values.push_back(v);
     }
     std::sort(values.begin(), values.end());
     const auto at = [&](double q) {

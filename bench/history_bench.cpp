@@ -195,7 +195,7 @@ BENCHMARK(BM_HistoryLiveCommit)->Iterations(1)->Unit(benchmark::kSecond)->UseRea
 // first beacons: yellow within the 10th to 90th percentile, red within the 2nd to 98th.
 std::shared_ptr<const kestrova::LimitSet> EveryType2Parameter(kestrova::HistoryStore& store) {
   using namespace kestrova;
-  const GroupRange g = GroupRangeOf(2);
+  const ParameterRange g = ParameterRangeOf(2);
   std::vector<std::vector<double>> values(static_cast<std::size_t>(g.last - g.first + 1));
   HistoryQuery query;
   query.spacecraft = "LUME-1";

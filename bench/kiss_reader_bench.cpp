@@ -54,7 +54,7 @@ class CountingSink : public kestrova::ReaderSink {
   }
   void OnBeacon(int type, const kestrova::TelemetryRecord* record, std::uint64_t) override {
     ++beacons;
-    const kestrova::GroupRange g = kestrova::GroupRangeOf(type);
+    const kestrova::ParameterRange g = kestrova::ParameterRangeOf(type);
     checksum += record->Values[g.first] + record->Values[g.last];
     textBytes += record->ObcTimestamp.size() + record->RxTimestamp.size();
   }

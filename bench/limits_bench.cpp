@@ -82,7 +82,7 @@ const std::string& LimitsYaml() {
       std::vector<double> values;
       for (const Beacon& b : Pool()) {
         const double v = b.record.Values[i];
-        if (b.type == GroupOf(i) && std::isfinite(v)) values.push_back(v);
+        if (b.type == BeaconTypeOf(i) && std::isfinite(v)) values.push_back(v);
       }
       std::sort(values.begin(), values.end());
       auto at = [&](double q) {
@@ -153,7 +153,7 @@ class CheckingSink : public ReaderSink {
       checker.FeedBeacon(type, *record, &changes);
       changes.clear();
     } else {
-      touched += record->Values[GroupRangeOf(type).first];
+      touched += record->Values[ParameterRangeOf(type).first];
     }
   }
   LimitChecker checker;
@@ -228,7 +228,7 @@ void BM_LimitsPeriods(benchmark::State& st) {
         next = 0;
         shift += times.back() - times.front() + 1000;
       }
-      const GroupRange g = GroupRangeOf(b.type);
+      const ParameterRange g = ParameterRangeOf(b.type);
       for (int i = g.first; i <= g.last; ++i)
         builder.Feed(b.record.SpacecraftId, i, b.record.Values[i], t);
       samples += g.last - g.first + 1;

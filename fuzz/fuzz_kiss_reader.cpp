@@ -101,7 +101,7 @@ class CheckingSink : public kestrova::ReaderSink {
     digest_.Add(record->ObcTimestamp);
     if (type == 1) digest_.Add(record->SwVersion);
     // The texts every view and export makes of the values.
-    const kestrova::GroupRange g = kestrova::GroupRangeOf(type);
+    const kestrova::ParameterRange g = kestrova::ParameterRangeOf(type);
     for (int k = g.first; k <= g.last; ++k) {
       const double v = record->Values[static_cast<std::size_t>(k)];
       digest_.Add(kestrova::FormatValue(k, v, ','));
@@ -177,7 +177,7 @@ std::uint64_t RecordsDigest(const kestrova::DecoderState& state, bool nearlyFull
                                            : std::max<std::int64_t>(stored - start, 0);
     const std::int64_t first = s.Rolling() ? stored - added : start;
     Check(s.StoredCount() == stored && added >= 0);
-    const kestrova::GroupRange g = kestrova::GroupRangeOf(t);
+    const kestrova::ParameterRange g = kestrova::ParameterRangeOf(t);
     for (std::int64_t i = first; i < first + added; ++i) {
       const TelemetryRecord& r = records[static_cast<std::size_t>(i)];
       Check(s.Slot(i + 1) == &r);

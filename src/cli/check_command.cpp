@@ -111,7 +111,7 @@ std::shared_ptr<const LimitSet> LoadLimitsForCli(const std::string& path, std::o
 }
 
 void AppendLimitsMember(std::string& out, const LimitChecker& checker, int spacecraftId, int type) {
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   bool first = true;
   for (int i = g.first; i <= g.last; ++i) {
     const LimitState state = checker.State(spacecraftId, i);

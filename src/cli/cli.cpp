@@ -389,7 +389,7 @@ int RunTlm(const Options& o, std::ostream& out, std::ostream& err) {
   const char separator = LocaleDecimalSeparator();
   std::vector<std::string> texts(kParameterCount);
   for (int i = 0; i < kParameterCount; ++i) {
-    const TelemetryRecord* r = state.Store(GroupOf(i)).Slot(o.record);
+    const TelemetryRecord* r = state.Store(BeaconTypeOf(i)).Slot(o.record);
     texts[i] = FormatValue(i, r->Values[i], separator);
   }
   Output output(o, out);

@@ -53,7 +53,7 @@ void AppendBeaconJson(std::string& out, std::string_view file, std::uint64_t fra
     AppendJsonString(out, Cp1252ToUtf8(UpToNul(r.SwVersion)));
   }
   out += ",\"values\":{";
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     if (i != g.first) out += ',';
     AppendJsonString(out, Parameter(i).key);

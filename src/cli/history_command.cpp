@@ -184,9 +184,9 @@ HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
       throw UsageError("history export needs --spacecraft (AISTECHSAT-2, LUME-1 or unknown)");
     }
     for (const int i : o.keys) {
-      if (o.type && GroupOf(i) != *o.type) {
+      if (o.type && BeaconTypeOf(i) != *o.type) {
         throw UsageError("--keys: " + std::string(Parameter(i).key) + " is of beacon type " +
-                         std::to_string(GroupOf(i)) + ", not " + std::to_string(*o.type));
+                         std::to_string(BeaconTypeOf(i)) + ", not " + std::to_string(*o.type));
       }
     }
     if (o.limits && o.format != ExportFormat::kJson) {
@@ -194,7 +194,7 @@ HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
     }
     if (o.format == ExportFormat::kCsv && !o.type) {
       std::set<int> types;
-      for (const int i : o.keys) types.insert(GroupOf(i));
+      for (const int i : o.keys) types.insert(BeaconTypeOf(i));
       if (types.size() != 1) {
         throw UsageError("CSV holds one beacon type: give --type N, or --keys of one type");
       }

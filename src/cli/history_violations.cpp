@@ -28,7 +28,7 @@ constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
 // those of a spacecraft the file names.
 std::vector<int> LimitedParameters(const LimitSet& limits, int type) {
   std::vector<int> out;
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     bool limited = limits.For(0, i) != nullptr;  // 0 names no spacecraft: the global entry
     for (const KnownSpacecraft& s : kKnownSpacecraft) limited = limited || limits.For(s.id, i);

@@ -81,9 +81,9 @@ TelemetryRecord DecodeOne(int type, const FrameBuffer& buffer, const std::string
   return *state.Store(type).Slot(1);
 }
 
-// Every value of the group is listed exactly once and matches; all others are 0.
+// Every value of the beacon type is listed exactly once and matches; all others are 0.
 void ExpectValues(int type, const TelemetryRecord& r, const std::vector<Expected>& expected) {
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   std::set<int> listed;
   for (const Expected& e : expected) {
     EXPECT_TRUE(listed.insert(e.index).second) << "listed twice: " << e.index;
@@ -580,7 +580,7 @@ TEST_F(BeaconLayouts, UnknownTypesAreNoBeacon) {
 }
 
 // A reused slot keeps nothing of its former beacon: header, texts and every value of the
-// group are written again.
+// beacon type are written again.
 TEST_F(BeaconLayouts, ReusedSlotIsOverwrittenWhole) {
   DecoderState state;
   state.frameBuffer.fill(0xFF);

@@ -206,9 +206,9 @@ TEST(PlainCsv, OneRuleForValuesThatAreNoNumbers) {
 
     const int indexes[] = {kTempAocsA};
     const std::vector<ChartCsvRow> rows = {{"t", "LUME-1", 5, 1, {c.value}}};
-    EXPECT_EQ(BuildChartCsv(indexes, rows),
-              std::string("time,spacecraft,type,record,temp_aocs_a\r\nt,LUME-1,5,1,") + c.field +
-                  "\r\n");
+    EXPECT_EQ(
+        BuildChartCsv(indexes, rows),
+        std::string("time,spacecraft,type,record,temp_aocs_a\r\nt,LUME-1,5,1,") + c.field + "\r\n");
 
     TelemetryRecord r;
     r.RxTimestamp = "2019-02-12 10:19:47";
@@ -217,7 +217,7 @@ TEST(PlainCsv, OneRuleForValuesThatAreNoNumbers) {
     r.Values[kTempAocsA] = c.value;
     std::string line;
     AppendPlainCsvLine(line, 5, r);
-    const GroupRange g = GroupRangeOf(5);
+    const ParameterRange g = ParameterRangeOf(5);
     std::string expected =
         "2019-02-12 10:19:47,2019-02-12T10:19:47Z,1970-01-02T00:00:00.003Z,LUME-1";
     for (int i = g.first; i <= g.last; ++i)

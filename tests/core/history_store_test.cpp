@@ -198,7 +198,7 @@ TEST_F(HistoryStoreTest, FieldsPastTheEndOfAShortBeaconAreNull) {
     std::vector<HistoryBeacon> rows;
     ASSERT_TRUE(store.ForEachBeacon(q, [&](const HistoryBeacon& b) { rows.push_back(b); }));
     ASSERT_EQ(rows.size(), 1u);
-    const GroupRange g = GroupRangeOf(type);
+    const ParameterRange g = ParameterRangeOf(type);
     int inside = 0;
     int outside = 0;
     for (int i = g.first; i <= g.last; ++i) {
@@ -265,7 +265,7 @@ TEST_F(HistoryStoreTest, ValuesOfWholeFramesAreTheReadersValues) {
       EXPECT_EQ(b.spacecraftId, r.SpacecraftId);
       EXPECT_EQ(b.rxTimeMs, *ParseDateTimeText(r.RxTimestamp) * 1000);
       EXPECT_EQ(b.obcTimeMs, r.ObcTimeMs);
-      const GroupRange g = GroupRangeOf(b.type);
+      const ParameterRange g = ParameterRangeOf(b.type);
       for (int i = g.first; i <= g.last; ++i) {
         if (std::isnan(r.Values[i])) {
           EXPECT_FALSE(b.values[i - g.first].has_value());

@@ -61,21 +61,21 @@ TEST(ParameterCatalogue, RepeatedCaptions) {
   }
 }
 
-TEST(ParameterCatalogue, GroupsAreContiguousRanges) {
+TEST(ParameterCatalogue, EachTypeHoldsOneContiguousRange) {
   struct Case {
     int type, first, last;
   };
   const Case cases[] = {{1, 0, 27}, {2, 28, 92}, {3, 93, 126}, {4, 127, 157}, {5, 158, 186}};
   for (const Case& c : cases) {
     for (int i = c.first; i <= c.last; ++i) {
-      EXPECT_EQ(GroupOf(i), c.type) << i;
+      EXPECT_EQ(BeaconTypeOf(i), c.type) << i;
       EXPECT_EQ(Parameter(i).type, c.type) << i;
     }
-    EXPECT_EQ(GroupRangeOf(c.type).first, c.first);
-    EXPECT_EQ(GroupRangeOf(c.type).last, c.last);
+    EXPECT_EQ(ParameterRangeOf(c.type).first, c.first);
+    EXPECT_EQ(ParameterRangeOf(c.type).last, c.last);
   }
-  EXPECT_EQ(GroupOf(-1), 0);
-  EXPECT_EQ(GroupOf(187), 0);
+  EXPECT_EQ(BeaconTypeOf(-1), 0);
+  EXPECT_EQ(BeaconTypeOf(187), 0);
 }
 
 TEST(ParameterCatalogue, Units) {

@@ -403,8 +403,8 @@ class ChartTest : public QObject {
     QVERIFY2(legend.left() < plot.left(), "legend at the left");
   }
 
-  // Each parameter is drawn from its own group's store.
-  void storeOfTheGroup_data() {
+  // Each parameter is drawn from its own beacon type's store.
+  void storeOfTheBeaconType_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("rows");
     QTest::newRow("28 from type 2") << 28 << 5;
@@ -415,7 +415,7 @@ class ChartTest : public QObject {
     QTest::newRow("158 from type 5") << 158 << 2;
     QTest::newRow("27 from type 1") << 27 << 3;
   }
-  void storeOfTheGroup() {
+  void storeOfTheBeaconType() {
     QFETCH(int, index);
     QFETCH(int, rows);
     WindowFixture f;
@@ -436,7 +436,7 @@ class ChartTest : public QObject {
     const QList<QBarSet*> sets = BarSets(*Chart(w));
     QCOMPARE(sets.size(), 1);
     QCOMPARE(sets[0]->count(), rows);
-    const int type = GroupOf(index);
+    const int type = BeaconTypeOf(index);
     for (int r = 0; r < rows; ++r) QCOMPARE(sets[0]->at(r), 10.0 * type + r);
   }
 

@@ -69,7 +69,7 @@ struct LiveFixture {
     KissServer::Send(client, bytes);
     return WaitFor([&] { return w().State().Store(type).Count() == count; }) && WaitFor([&] {
              return RecordCounter(w())->text().endsWith(QStringLiteral("/ %1").arg(
-                 w().State().Store(GroupOf(w().SelectedParameter())).StoredCount()));
+                 w().State().Store(BeaconTypeOf(w().SelectedParameter())).StoredCount()));
            });
   }
   WindowFixture f;

@@ -77,10 +77,10 @@ struct PanelFixture {
   ScriptedKeys keys;
 };
 
-// Appends empty records to the store of `index`'s group up to slot `slot` (above its count)
+// Appends empty records to the store of `index`'s beacon type up to slot `slot` (above its count)
 // and puts `value` at `index` in that slot.
 void PutValue(MainWindow& w, int index, double value, int slot) {
-  RecordStore& store = w.State().Store(GroupOf(index));
+  RecordStore& store = w.State().Store(BeaconTypeOf(index));
   TelemetryRecord* record = nullptr;
   while (store.StoredCount() < slot) record = store.Append();
   QVERIFY(record);
@@ -134,8 +134,8 @@ class PanelTest : public QObject {
     QCOMPARE(Panel(w)->Group()->checkedId(), 96);
   }
 
-  // The browser's range is the selected group's stored count; a lowered maximum pulls the
-  // position down, and the counter and the panel follow.
+  // The browser's range is the selected parameter's type's stored count; a lowered maximum pulls
+  // the position down, and the counter and the panel follow.
   void browserRange_data() {
     QTest::addColumn<int>("second");
     QTest::addColumn<int>("position");
@@ -225,7 +225,7 @@ class PanelTest : public QObject {
     QCOMPARE(Value(w, 1), QString("1000"));
   }
 
-  // Values of record N of each group's store in the parameter's format.
+  // Values of record N of each beacon type's store in the parameter's format.
   void valueTexts_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("value");
@@ -421,7 +421,7 @@ class PanelTest : public QObject {
     w.SelectParameter(index);
     const TelemetryChart::Settings& s = Chart(w)->settings();
     QCOMPARE(s.seriesCount, 3);
-    QCOMPARE(s.rowCount, GroupOf(first) == 1 ? 4 : 6);
+    QCOMPARE(s.rowCount, BeaconTypeOf(first) == 1 ? 4 : 6);
     QStringList captions;
     for (int k = first; k < first + 3; ++k) captions << Panel(w)->Selector(k)->text();
     QCOMPARE(s.legendTexts, captions);

@@ -181,7 +181,7 @@ class WindowAnalysisTest : public QObject {
         QCOMPARE(values->ParameterAt(i), i);
         QCOMPARE(cell(i, ValuesTable::kCaption), Panel(w)->Selector(i)->text());
         // A type without the shown record has no value to list.
-        const RecordStore& store = w.State().Store(GroupOf(i));
+        const RecordStore& store = w.State().Store(BeaconTypeOf(i));
         const int n = RecordBrowser(w)->value();
         const QString expected =
             n > store.StoredCount()
@@ -189,7 +189,7 @@ class WindowAnalysisTest : public QObject {
                 : QString::fromStdString(ValueText(i, store.Slot(n)->Values[std::size_t(i)]));
         QCOMPARE(cell(i, ValuesTable::kValue), expected);
         QCOMPARE(cell(i, ValuesTable::kUnit), Panel(w)->UnitLabel(i)->text());
-        QCOMPARE(cell(i, ValuesTable::kType), QString::number(GroupOf(i)));
+        QCOMPARE(cell(i, ValuesTable::kType), QString::number(BeaconTypeOf(i)));
         QCOMPARE(cell(i, ValuesTable::kKey), QString::fromUtf8(Parameter(i).key));
       }
     };

@@ -30,7 +30,7 @@ void AppendCsvValue(std::string& out, int index, double value) {
 
 std::string PlainCsvHeader(int type) {
   std::string line = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     line += ',';
     line += Parameter(i).key;
@@ -48,7 +48,7 @@ void AppendPlainCsvLine(std::string& out, int type, const TelemetryRecord& r) {
   out += ',';
   const std::string_view name = SpacecraftName(r.SpacecraftId);
   out += name.empty() ? std::to_string(r.SpacecraftId) : std::string(name);
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     out += ',';
     AppendCsvValue(out, i, r.Values[i]);

@@ -77,11 +77,11 @@ void AppendJsonLine(std::string& out, const HistoryBeacon& b, const HistoryExpor
   out += ",\"values\":{";
   std::vector<int> parameters;
   if (asked.empty()) {
-    const GroupRange g = GroupRangeOf(b.type);
+    const ParameterRange g = ParameterRangeOf(b.type);
     for (int i = g.first; i <= g.last; ++i) parameters.push_back(i);
   } else {
     for (const int i : asked) {
-      if (GroupOf(i) == b.type) parameters.push_back(i);
+      if (BeaconTypeOf(i) == b.type) parameters.push_back(i);
     }
   }
   for (std::size_t k = 0; k < parameters.size() && k < b.values.size(); ++k) {
@@ -113,7 +113,7 @@ bool WriteHistoryExport(HistoryStore& store, const HistoryExportRequest& request
     query.types = {*request.type};
   } else if (!request.keys.empty()) {
     std::set<int> types;
-    for (const int i : request.keys) types.insert(GroupOf(i));
+    for (const int i : request.keys) types.insert(BeaconTypeOf(i));
     query.types.assign(types.begin(), types.end());
   }
   std::string pending;
@@ -121,7 +121,7 @@ bool WriteHistoryExport(HistoryStore& store, const HistoryExportRequest& request
   if (csv) {
     pending = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
     if (columns.empty() && request.type) {
-      const GroupRange g = GroupRangeOf(*request.type);
+      const ParameterRange g = ParameterRangeOf(*request.type);
       for (int i = g.first; i <= g.last; ++i) columns.push_back(i);
     }
     for (const int i : columns) {

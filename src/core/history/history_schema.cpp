@@ -90,7 +90,7 @@ std::string DecodedTableSql(int type) {
                     "  obc_time_ms INTEGER,\n"
                     "  obc_time_utc TEXT,\n";
   if (type == 1) sql += "  sw_version TEXT,\n";
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     sql += "  ";
     sql += Parameter(i).key;

@@ -114,12 +114,12 @@ std::string ValueColumns(int type, const std::vector<int>& parameters) {
 // when none are asked for.
 std::vector<int> ParametersOfType(int type, const std::vector<int>& asked) {
   std::vector<int> out;
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   if (asked.empty()) {
     for (int i = g.first; i <= g.last; ++i) out.push_back(i);
   }
   for (const int i : asked) {
-    if (GroupOf(i) == type) out.push_back(i);
+    if (BeaconTypeOf(i) == type) out.push_back(i);
   }
   return out;
 }
@@ -340,7 +340,7 @@ bool HistoryStore::Impl::Prepare(std::string& error) {
       columns += ", sw_version";
       values += ", ?" + std::to_string(++n);
     }
-    const GroupRange g = GroupRangeOf(type);
+    const ParameterRange g = ParameterRangeOf(type);
     for (int i = g.first; i <= g.last; ++i) {
       columns += ", ";
       columns += Parameter(i).key;
@@ -382,7 +382,7 @@ bool HistoryStore::Impl::InsertBeacon(int type, std::int64_t frameId, std::strin
     ++at;
   }
   const auto length = static_cast<std::int64_t>(frame.size());
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = g.first; i <= g.last; ++i, ++at) {
     if (FieldInsideFrame(i, length)) {
       BindValue(s, at, i, decoded.record.Values[i]);
@@ -1372,9 +1372,9 @@ std::optional<HistorySeries> HistoryStore::Series(std::string_view spacecraft,
     error_ = "no history is open";
     return std::nullopt;
   }
-  const int type = indexes.empty() ? 0 : GroupOf(indexes.front());
+  const int type = indexes.empty() ? 0 : BeaconTypeOf(indexes.front());
   for (const int i : indexes) {
-    if (GroupOf(i) == 0 || GroupOf(i) != type) {
+    if (BeaconTypeOf(i) == 0 || BeaconTypeOf(i) != type) {
       error_ = "the parameters of a series are of one beacon type";
       return std::nullopt;
     }
@@ -1620,7 +1620,7 @@ std::optional<HistoryBeacon> HistoryStore::BeaconOfFrame(std::int64_t frameId) {
   b.rxTimeMs = OptionalInt(s, 1);
   b.obcTimeMs = im.decoded.obcTimeMs;
   b.swVersion = im.decoded.swVersion;
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   b.values.resize(static_cast<std::size_t>(g.last - g.first + 1));
   const auto length = static_cast<std::int64_t>(frame.size());
   for (int i = g.first; i <= g.last; ++i) {
@@ -1692,7 +1692,7 @@ std::optional<std::vector<HistoryBeacon>> HistoryStore::Newest(std::string_view 
   s.BindInt(2, std::max(0, count));
   std::vector<HistoryBeacon> rows;
   rows.reserve(static_cast<std::size_t>(std::max(0, count)));
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   Impl& im = *impl_;
   int code = s.Step();
   for (; code == SQLITE_ROW; code = s.Step()) {

@@ -153,7 +153,7 @@ struct HistoryBeacon {
 };
 
 /// Which beacons a query reads: one spacecraft, receive times in [fromMs, toMs), the
-/// parameters listed (each type gives those of its own group, in the order listed; all of
+/// parameters listed (each type gives its own parameters, in the order listed; all of
 /// them when empty).
 /// Beacons without a receive time come last, and only when no bound is given.
 struct HistoryQuery {

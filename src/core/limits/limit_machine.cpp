@@ -71,7 +71,7 @@ std::size_t LimitChecker::FeedBeacon(int type, const TelemetryRecord& record,
     }
   }
   std::size_t completed = 0;
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = g.first; i <= g.last; ++i) {
     Entry& e = sc.entries[i];
     if (!e.limits) continue;
@@ -129,7 +129,7 @@ std::optional<std::int64_t> LimitChecker::StaleAfterMs(int spacecraftId, int typ
 LimitState LimitChecker::DisplayState(int spacecraftId, int index, std::int64_t nowMs) const {
   const LimitStatus status = Status(spacecraftId, index);
   const Spacecraft* sc = Find(spacecraftId);
-  const int type = GroupOf(index);
+  const int type = BeaconTypeOf(index);
   if (!sc || type == 0) return status.state;
   const std::int64_t last = sc->clocks[type - 1].lastMs;
   const auto staleAfter = StaleAfterMs(spacecraftId, type);

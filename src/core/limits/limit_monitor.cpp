@@ -24,7 +24,7 @@ std::optional<CrossedLimit> BeyondBand(const ParameterLimits& limits, LimitState
 LimitMonitor::LimitMonitor(std::shared_ptr<const LimitSet> limits)
     : limits_(limits), checker_(std::move(limits)) {
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
-    const GroupRange g = GroupRangeOf(type);
+    const ParameterRange g = ParameterRangeOf(type);
     rings_[type - 1].first = g.first;
     rings_[type - 1].size = g.last - g.first + 1;
   }
@@ -129,7 +129,7 @@ void LimitMonitor::Feed(int type, const TelemetryRecord& record, bool stored) {
     if (a.state == LimitState::kRed && !a.acknowledged) turnedRed_.push_back(c.index);
   }
 
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   const auto& table = *sc.table;
   for (int i = g.first; i <= g.last; ++i) {
     const ParameterLimits& limits = table[static_cast<std::size_t>(i)];
@@ -187,7 +187,7 @@ int LimitMonitor::RecordCount(int type) const {
 }
 
 std::optional<LimitState> LimitMonitor::RecordState(int slot, int index) const {
-  const int type = GroupOf(index);
+  const int type = BeaconTypeOf(index);
   if (type == 0) return std::nullopt;
   const Ring& ring = rings_[static_cast<std::size_t>(type - 1)];
   if (slot < 1 || slot > ring.count) return std::nullopt;

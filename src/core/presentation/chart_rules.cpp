@@ -11,8 +11,9 @@ namespace kestrova {
 
 OverlayVerdict JudgeOverlay(std::span<const int> shown, int index, int maxSeries,
                             bool acrossTypes) {
-  if (shown.empty() || GroupOf(index) == 0) return OverlayVerdict::kNewChart;
-  if (!acrossTypes && GroupOf(shown.front()) != GroupOf(index)) return OverlayVerdict::kNewChart;
+  if (shown.empty() || BeaconTypeOf(index) == 0) return OverlayVerdict::kNewChart;
+  if (!acrossTypes && BeaconTypeOf(shown.front()) != BeaconTypeOf(index))
+    return OverlayVerdict::kNewChart;
   if (std::find(shown.begin(), shown.end(), index) != shown.end()) {
     return OverlayVerdict::kAlreadyShown;
   }

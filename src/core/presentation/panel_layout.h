@@ -28,7 +28,7 @@ ParameterPlacement PlacementOf(int index);
 constexpr int FirstTypeOnTab(Tab tab) {
   int first = 0;
   for (int i = 0; i < kParameterCount; ++i) {
-    if (Parameter(i).tab == tab && (first == 0 || GroupOf(i) < first)) first = GroupOf(i);
+    if (Parameter(i).tab == tab && (first == 0 || BeaconTypeOf(i) < first)) first = BeaconTypeOf(i);
   }
   return first == 0 ? 1 : first;
 }

@@ -114,11 +114,11 @@ const LayoutRow* LayoutRowOf(int index);
 int FieldOffset(int index, std::int64_t frameLength);
 
 /// Decodes the beacon of type `type` (1..kBeaconTypeCount) in `buffer` into `record`:
-/// receive time, spacecraft, on-board time, the values of its group and, for a type with
+/// receive time, spacecraft, on-board time, the values of its parameters and, for a type with
 /// one, the version text. Any other type leaves `record` as it was.
 /// `frameLength` is the number of bytes after the command byte, as the reader counts them;
 /// it places the fields after a type-1 beacon's version text. Fields beyond the frame's end
-/// are read from what the buffer holds there. Values outside the group are not touched.
+/// are read from what the buffer holds there. Values of other types' parameters are not touched.
 void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
                   std::string_view rxTimestamp, TelemetryRecord& record);
 

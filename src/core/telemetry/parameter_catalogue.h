@@ -253,35 +253,35 @@ constexpr const ParameterInfo& Parameter(int index) { return kParameterCatalogue
 
 /// The beacon type (1..kBeaconTypeCount) whose layout fills parameter `index`, or 0
 /// outside 0..186.
-constexpr int GroupOf(int index) {
+constexpr int BeaconTypeOf(int index) {
   return index >= 0 && index < kParameterCount ? kParameterCatalogue[index].type : 0;
 }
 
-/// First and last parameter index of a beacon type's group, bounds included.
-struct GroupRange {
+/// First and last index of the parameters a beacon type fills, bounds included.
+struct ParameterRange {
   int first;
   int last;
 };
 
 namespace catalogue_rows {
-constexpr std::array<GroupRange, kBeaconTypeCount> GroupRanges() {
-  std::array<GroupRange, kBeaconTypeCount> ranges{};
-  for (GroupRange& r : ranges) r = {kParameterCount, -1};
+constexpr std::array<ParameterRange, kBeaconTypeCount> ParameterRanges() {
+  std::array<ParameterRange, kBeaconTypeCount> ranges{};
+  for (ParameterRange& r : ranges) r = {kParameterCount, -1};
   for (const ParameterInfo& p : kRows) {
-    GroupRange& r = ranges[p.type - 1];
+    ParameterRange& r = ranges[p.type - 1];
     if (r.last < 0) r.first = p.index;
     r.last = p.index;
   }
   return ranges;
 }
-inline constexpr std::array<GroupRange, kBeaconTypeCount> kGroupRanges = GroupRanges();
+inline constexpr std::array<ParameterRange, kBeaconTypeCount> kParameterRanges = ParameterRanges();
 }  // namespace catalogue_rows
 
-/// The range of beacon type `type` (1..kBeaconTypeCount).
+/// The parameters beacon type `type` (1..kBeaconTypeCount) fills.
 /// An empty range (first above last) for a type outside 1..kBeaconTypeCount.
-constexpr GroupRange GroupRangeOf(int type) {
+constexpr ParameterRange ParameterRangeOf(int type) {
   if (type < 1 || type > kBeaconTypeCount) return {0, -1};
-  return catalogue_rows::kGroupRanges[type - 1];
+  return catalogue_rows::kParameterRanges[type - 1];
 }
 
 /// The index of the parameter with `key`, at compile time; naming a key that does not exist

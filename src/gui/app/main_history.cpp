@@ -18,10 +18,10 @@
 #include "panel/parameter_panel.h"
 #include "panel/record_header.h"
 #include "panel/values_table.h"
-#include "views/view_feed.h"
 #include "presentation/chart_rules.h"
 #include "telemetry/beacon_layouts.h"
 #include "text/date_time.h"
+#include "views/view_feed.h"
 
 namespace kestrova {
 
@@ -77,7 +77,7 @@ void MainWindow::ApplyPendingScope() {
 // A parameter the user picked on the panel or in the Values panel is charted in the History
 // view too while it is open, Ctrl laying it over what is charted there.
 void MainWindow::FollowInHistory(int index) {
-  if (!historyView_ || !historyView_->isVisible() || GroupOf(index) == 0) return;
+  if (!historyView_ || !historyView_->isVisible() || BeaconTypeOf(index) == 0) return;
   historyView_->ChartParameter(index, keys_->Query(TrackedKey::kControl) < 0);
 }
 

@@ -29,7 +29,7 @@ void MainWindow::BuildLiveCommand() {
                            : QString();
   });
   follower_ = new LiveFollower(workspace_.state, *recordBrowser_, *summaryList_, this);
-  follower_->SetBrowsedType([this] { return GroupOf(selectedParameter_); });
+  follower_->SetBrowsedType([this] { return BeaconTypeOf(selectedParameter_); });
   follower_->SetCountSource([this](int type) { return Selection().Count(type); });
   connect(follower_, &LiveFollower::Refreshed, this, &MainWindow::OnLiveRefreshed);
   connect(live_, &LiveCommand::Resetting, this, &MainWindow::OnLiveStarting);

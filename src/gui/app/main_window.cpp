@@ -244,7 +244,7 @@ QImage MainWindow::CaptureWindow() {
 }
 
 void MainWindow::SelectParameter(int index) {
-  if (GroupOf(index) == 0) return;
+  if (BeaconTypeOf(index) == 0) return;
   // A Ctrl-click that the chart cannot take changes nothing but the status line.
   const bool control = keys_->Query(TrackedKey::kControl) < 0;
   if (control) {
@@ -268,7 +268,7 @@ void MainWindow::SelectParameter(int index) {
   // so the move's own handling would only do the same work twice.
   {
     const QSignalBlocker block(recordBrowser_);
-    recordBrowser_->setMaximum(std::max(Selection().Count(GroupOf(index)), 1));
+    recordBrowser_->setMaximum(std::max(Selection().Count(BeaconTypeOf(index)), 1));
   }
   UpdateCounter();
   ShowRecord(recordBrowser_->value());
@@ -303,7 +303,7 @@ void MainWindow::OnSpacecraftChosen() {
   if (!parameterSelected_) return;
   {
     const QSignalBlocker block(recordBrowser_);
-    recordBrowser_->setMaximum(std::max(Selection().Count(GroupOf(selectedParameter_)), 1));
+    recordBrowser_->setMaximum(std::max(Selection().Count(BeaconTypeOf(selectedParameter_)), 1));
     recordBrowser_->setValue(1);
   }
   UpdateCounter();
@@ -316,7 +316,8 @@ void MainWindow::OnChartPointChosen(int row) {
   const auto& rows = chart_->Rows();
   if (row < 0 || row >= std::ssize(rows) || !parameterSelected_) return;
   const TelemetryChart::Row& r = rows[static_cast<std::size_t>(row)];
-  if (r.type == GroupOf(selectedParameter_) && r.record > 0) recordBrowser_->setValue(r.record);
+  if (r.type == BeaconTypeOf(selectedParameter_) && r.record > 0)
+    recordBrowser_->setValue(r.record);
 }
 
 void MainWindow::OnBrowserMoved(int position) {
@@ -325,7 +326,7 @@ void MainWindow::OnBrowserMoved(int position) {
 }
 
 void MainWindow::UpdateCounter() {
-  const int count = Selection().Count(GroupOf(selectedParameter_));
+  const int count = Selection().Count(BeaconTypeOf(selectedParameter_));
   recordCounter_->setText(QStringLiteral("#%1 / %2").arg(recordBrowser_->value()).arg(count));
 }
 
@@ -335,13 +336,13 @@ void MainWindow::ShowRecord(int n) {
   ShowLimitMarks(selection, n);
   values_->Refresh();
   header_->Show(selection, HeaderType(), n);
-  chart_->SetMarkedRecord(parameterSelected_ ? GroupOf(selectedParameter_) : 0, n);
+  chart_->SetMarkedRecord(parameterSelected_ ? BeaconTypeOf(selectedParameter_) : 0, n);
 }
 
 // The beacon type the user is looking at: that of the selected parameter, or before any
 // selection the first type shown on the current tab.
 int MainWindow::HeaderType() const {
-  if (parameterSelected_) return GroupOf(selectedParameter_);
+  if (parameterSelected_) return BeaconTypeOf(selectedParameter_);
   constexpr Tab kPanelTabs[] = {Tab::kObcAdcs, Tab::kEps, Tab::kGssbTtcTemps};
   const int tab = tabs_->currentIndex();
   return tab >= 0 && tab < std::ssize(kPanelTabs) ? FirstTypeOnTab(kPanelTabs[tab]) : 1;

@@ -14,13 +14,13 @@ ChartController::ChartController(TelemetryChart& chart, const DecoderState& stat
 }
 
 void ChartController::DrawTrend(int index) {
-  if (GroupOf(index) == 0) return;
-  Request({GroupOf(index), ChartKind::kTrend, {index}});
+  if (BeaconTypeOf(index) == 0) return;
+  Request({BeaconTypeOf(index), ChartKind::kTrend, {index}});
 }
 
 void ChartController::DrawTriad(int first, int second, int third) {
-  if (GroupOf(first) == 0) return;
-  Request({GroupOf(first), ChartKind::kTriad, {first, second, third}});
+  if (BeaconTypeOf(first) == 0) return;
+  Request({BeaconTypeOf(first), ChartKind::kTriad, {first, second, third}});
 }
 
 OverlayVerdict ChartController::Judge(int index) const {
@@ -41,7 +41,7 @@ OverlayVerdict ChartController::AddToOverlay(int index) {
   if (verdict == OverlayVerdict::kAdd) {
     std::vector<int> indexes = shown_->indexes;
     indexes.push_back(index);
-    Request({GroupOf(index), ChartKind::kOverlay, std::move(indexes)});
+    Request({BeaconTypeOf(index), ChartKind::kOverlay, std::move(indexes)});
   }
   return verdict;
 }
@@ -93,15 +93,15 @@ void ChartController::DrawPending() {
   source.spacecraftId = spacecraft_;
   // The records axis lays out one store: that of the type the browser steps through.
   for (const int index : r.indexes) {
-    if (chart_.timeAxis() != TimeAxis::kRecords || GroupOf(index) == r.type) {
+    if (chart_.timeAxis() != TimeAxis::kRecords || BeaconTypeOf(index) == r.type) {
       source.indexes.push_back(index);
     }
   }
   if (source.indexes.empty()) source.indexes = r.indexes;
   const RecordSelection selection(state_, spacecraft_);
   for (const int index : source.indexes) {
-    auto& records = source.records[GroupOf(index) - 1];
-    if (records.empty()) records = selection.Records(GroupOf(index));
+    auto& records = source.records[BeaconTypeOf(index) - 1];
+    if (records.empty()) records = selection.Records(BeaconTypeOf(index));
   }
   chart_.Draw(source, bars_());
 }

@@ -83,7 +83,7 @@ std::optional<QColor> TelemetryChart::ColourOf(std::size_t slot) const {
 }
 
 bool TelemetryChart::RowInType(const Row& row, std::size_t slot) const {
-  return slot < indexes_.size() && GroupOf(indexes_[slot]) == row.type;
+  return slot < indexes_.size() && BeaconTypeOf(indexes_[slot]) == row.type;
 }
 
 // The drawn records with their place on the x axis: on the records axis those of the first
@@ -94,9 +94,9 @@ void TelemetryChart::BuildRows(const Source& source) {
   skipped_ = 0;
   std::set<int> types;
   if (drawnAxis_ == TimeAxis::kRecords) {
-    if (!indexes_.empty()) types.insert(GroupOf(indexes_.front()));
+    if (!indexes_.empty()) types.insert(BeaconTypeOf(indexes_.front()));
   } else {
-    for (const int index : indexes_) types.insert(GroupOf(index));
+    for (const int index : indexes_) types.insert(BeaconTypeOf(index));
   }
   for (const int type : types) {
     const std::vector<const TelemetryRecord*>& records = source.records[type - 1];
@@ -125,7 +125,7 @@ void TelemetryChart::BuildRows(const Source& source) {
       }
       row.values.fill(std::nan(""));
       for (std::size_t s = 0; s < indexes_.size() && s < row.values.size(); ++s) {
-        if (GroupOf(indexes_[s]) == type) {
+        if (BeaconTypeOf(indexes_[s]) == type) {
           row.values[s] = rec.Values[static_cast<std::size_t>(indexes_[s])];
         }
       }
@@ -167,35 +167,35 @@ void TelemetryChart::BuildPlotted(const Source& source) {
   const bool several = spacecraft.size() > 1;
   for (std::size_t s = 0; s < indexes_.size(); ++s) {
     const int index = indexes_[s];
-    std::vector<int> groups = {-1};
+    std::vector<int> seriesSpacecraft = {-1};
     if (!onRecords) {
-      groups.clear();
+      seriesSpacecraft.clear();
       for (const int id : spacecraft) {
         const bool any = std::any_of(rows_.begin(), rows_.end(), [&](const Row& r) {
-          return r.spacecraftId == id && r.type == GroupOf(index);
+          return r.spacecraftId == id && r.type == BeaconTypeOf(index);
         });
-        if (any) groups.push_back(id);
+        if (any) seriesSpacecraft.push_back(id);
       }
-      if (groups.empty()) groups.push_back(source.spacecraftId.value_or(-1));
+      if (seriesSpacecraft.empty()) seriesSpacecraft.push_back(source.spacecraftId.value_or(-1));
     }
-    for (const int group : groups) {
+    for (const int id : seriesSpacecraft) {
       PlotSeries p;
       p.index = index;
       p.slot = static_cast<int>(s);
-      p.spacecraftId = group;
-      p.name = SeriesName(index, group, several, source.spacecraftId);
+      p.spacecraftId = id;
+      p.name = SeriesName(index, id, several, source.spacecraftId);
       p.unit = Unit(index);
       p.yAxis = p.unit == firstUnit ? 0 : 1;
       const std::optional<QColor> colour = ColourOf(s);
       if (onRecords) {
         if (colour) p.colour = *colour;
       } else {
-        p.colour = SpacecraftShade(colour.value_or(QColor::fromRgb(kFirstColour)), group);
+        p.colour = SpacecraftShade(colour.value_or(QColor::fromRgb(kFirstColour)), id);
       }
       p.points.reserve(rows_.size());
       for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
-        if (!onRecords && (row.spacecraftId != group || row.type != GroupOf(index))) continue;
+        if (!onRecords && (row.spacecraftId != id || row.type != BeaconTypeOf(index))) continue;
         if (Finite(row.values[s])) p.points.push_back({row.x, row.values[s], static_cast<int>(i)});
       }
       if (!onRecords && !bars_) {

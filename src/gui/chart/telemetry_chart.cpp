@@ -199,7 +199,7 @@ TelemetryChart::Source SourceOf(std::span<const TelemetryRecord> records, ChartK
                                 std::vector<int> indexes) {
   TelemetryChart::Source source;
   source.kind = kind;
-  const int type = indexes.empty() ? 0 : GroupOf(indexes.front());
+  const int type = indexes.empty() ? 0 : BeaconTypeOf(indexes.front());
   if (type > 0) {
     auto& list = source.records[type - 1];
     list.reserve(records.size());
@@ -254,7 +254,7 @@ void TelemetryChart::Begin(Identity identity, ChartKind kind, std::vector<int> i
 }
 
 void TelemetryChart::Draw(const Source& source, bool bars) {
-  if (source.indexes.empty() || GroupOf(source.indexes.front()) == 0) return;
+  if (source.indexes.empty() || BeaconTypeOf(source.indexes.front()) == 0) return;
   const ChartKind requested = source.kind;
   if (requested == ChartKind::kTriad) {
     for (std::size_t s = 0; s < fill_.size(); ++s) fill_[s] = QColor::fromRgb(kTriadColours[s]);
@@ -264,8 +264,8 @@ void TelemetryChart::Draw(const Source& source, bool bars) {
   // The records axis lays out the records of one store: the first parameter's type.
   std::vector<int> indexes;
   for (const int index : source.indexes) {
-    const bool sameType = GroupOf(index) == GroupOf(source.indexes.front());
-    if (GroupOf(index) != 0 && (timeAxis_ != TimeAxis::kRecords || sameType) &&
+    const bool sameType = BeaconTypeOf(index) == BeaconTypeOf(source.indexes.front());
+    if (BeaconTypeOf(index) != 0 && (timeAxis_ != TimeAxis::kRecords || sameType) &&
         std::ssize(indexes) < kMaxSeries) {
       indexes.push_back(index);
     }
@@ -274,7 +274,8 @@ void TelemetryChart::Draw(const Source& source, bool bars) {
       requested == ChartKind::kOverlay && indexes.size() == 1 ? ChartKind::kTrend : requested;
   Begin({timeAxis_, kind == ChartKind::kTriad, indexes, source.spacecraftId, {}}, kind, indexes);
 
-  const std::vector<const TelemetryRecord*>& records = source.records[GroupOf(indexes_[0]) - 1];
+  const std::vector<const TelemetryRecord*>& records =
+      source.records[BeaconTypeOf(indexes_[0]) - 1];
   const bool triad = kind == ChartKind::kTriad;
   spacing_ = CategorySpacing(std::ssize(records), triad ? kTriadAutomaticRows : kTrendAutomaticRows,
                              triad ? kTriadSpacingDivisor : kTrendSpacingDivisor);

@@ -58,7 +58,7 @@ void HistoryCharts::SetScope(std::string spacecraft, HistoryRange range, QString
 }
 
 OverlayVerdict HistoryCharts::ChartParameter(int index, bool overlay) {
-  if (GroupOf(index) == 0) return OverlayVerdict::kNewChart;
+  if (BeaconTypeOf(index) == 0) return OverlayVerdict::kNewChart;
   if (overlay && !parameters_.empty()) {
     const OverlayVerdict verdict =
         JudgeOverlay(parameters_, index, TelemetryChart::kMaxSeries, true);
@@ -78,7 +78,7 @@ bool HistoryCharts::Read(int type, std::optional<std::int64_t> fromMs,
                          std::size_t limit, Held& into) {
   std::vector<int> indexes;
   for (const int i : parameters_) {
-    if (GroupOf(i) == type) indexes.push_back(i);
+    if (BeaconTypeOf(i) == type) indexes.push_back(i);
   }
   ++reads_;
   std::optional<HistorySeries> series = store_->Series(spacecraft_, indexes, fromMs, toMs);
@@ -124,7 +124,7 @@ void HistoryCharts::Reload() {
   error_.clear();
   if (store_ && store_->IsOpen() && !spacecraft_.empty()) {
     for (const int index : parameters_) {
-      const int type = GroupOf(index);
+      const int type = BeaconTypeOf(index);
       if (held_[type - 1]) continue;
       Held h;
       if (Read(type, range_.fromMs, range_.toMs, nullptr, heldLimit_, h)) {
@@ -183,7 +183,7 @@ void HistoryCharts::Build(double fromMs, double toMs, std::vector<TelemetryChart
   std::unordered_map<std::int64_t, std::size_t> rowOfFrame;
   for (std::size_t s = 0; s < parameters_.size(); ++s) {
     const int index = parameters_[s];
-    const int type = GroupOf(index);
+    const int type = BeaconTypeOf(index);
     TelemetryChart::PlotSeries& p = series.emplace_back();
     p.index = index;
     p.slot = static_cast<int>(s);

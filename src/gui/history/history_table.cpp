@@ -87,8 +87,8 @@ void HistoryTableModel::fetchMore(const QModelIndex& parent) {
   page.limit = kPage;
   if (!rows_.empty()) page.after = HistoryRowKey{rows_.back().rxTimeMs, rows_.back().frameId};
   std::vector<HistoryBeacon> next;
-  const bool ok =
-      store_->ForEachBeacon(query, [&](const HistoryBeacon& b) { next.push_back(b); }, page);
+  const bool ok = store_->ForEachBeacon(
+      query, [&](const HistoryBeacon& b) { next.push_back(b); }, page);
   if (!ok || next.size() < static_cast<std::size_t>(kPage)) exhausted_ = true;
   if (next.empty()) return;
   const int first = static_cast<int>(rows_.size());
@@ -170,7 +170,7 @@ void HistoryTable::SetType(int type) {
 
 std::vector<int> HistoryTable::Columns() const {
   std::vector<int> columns;
-  const GroupRange g = GroupRangeOf(Type());
+  const ParameterRange g = ParameterRangeOf(Type());
   for (int i = g.first; i <= g.last; ++i) {
     if (!hidden_[static_cast<std::size_t>(i)]) columns.push_back(i);
   }
@@ -178,7 +178,7 @@ std::vector<int> HistoryTable::Columns() const {
 }
 
 void HistoryTable::SetColumns(const std::vector<int>& columns) {
-  const GroupRange g = GroupRangeOf(Type());
+  const ParameterRange g = ParameterRangeOf(Type());
   for (int i = g.first; i <= g.last; ++i) {
     hidden_[static_cast<std::size_t>(i)] =
         std::find(columns.begin(), columns.end(), i) == columns.end();
@@ -200,7 +200,7 @@ void HistoryTable::SyncChecks() {
 void HistoryTable::FillColumnMenu() {
   QMenu* menu = columnsButton_->menu();
   menu->clear();
-  const GroupRange g = GroupRangeOf(Type());
+  const ParameterRange g = ParameterRangeOf(Type());
   QAction* all = menu->addAction(tr("All"));
   connect(all, &QAction::triggered, this, [this, g] {
     for (int i = g.first; i <= g.last; ++i) hidden_[static_cast<std::size_t>(i)] = false;

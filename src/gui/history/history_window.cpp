@@ -431,7 +431,7 @@ void HistoryWindow::OnDrawn(const QString& error) {
 void HistoryWindow::UpdateTable() {
   const std::vector<int>& charted = charts_->Parameters();
   table_->Show(store_.IsOpen() ? &store_ : nullptr, spacecraft_, charts_->VisibleRange(),
-               charted.empty() ? 0 : GroupOf(charted.back()), workspace_.decimalSeparator);
+               charted.empty() ? 0 : BeaconTypeOf(charted.back()), workspace_.decimalSeparator);
 }
 
 void HistoryWindow::ShowBeacon(std::int64_t frameId) {

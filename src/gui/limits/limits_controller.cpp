@@ -375,7 +375,7 @@ bool LimitsController::FlushAcks(int waitMs) {
 const ParameterLimits* LimitsController::ChartLimits(int index,
                                                      std::optional<int> spacecraftId) const {
   if (!monitor_) return nullptr;
-  const int type = GroupOf(index);
+  const int type = BeaconTypeOf(index);
   if (type == 0) return nullptr;
   if (spacecraftId) return monitor_->Limits().For(*spacecraftId, index);
   std::optional<int> spacecraft;
@@ -398,7 +398,7 @@ LimitMark LimitsController::MarkOf(int index, const TelemetryRecord& record,
       checker.DisplayState(record.SpacecraftId, index, *staleAt) == LimitState::kStale) {
     const std::int64_t nowMs = *staleAt;
     mark.state = LimitState::kStale;
-    const int type = GroupOf(index);
+    const int type = BeaconTypeOf(index);
     const LimitStatus status = checker.Status(record.SpacecraftId, index);
     const auto after = checker.StaleAfterMs(record.SpacecraftId, type);
     mark.tip =
@@ -444,7 +444,7 @@ LimitMarks LimitsController::MarksAt(const RecordSelection& selection, int n,
                        monitor_->RecordSpacecraft(type, slot) == record.SpacecraftId;
     // Only the newest record of a live session can be stale: an older one is history.
     const bool newest = slot == store.StoredCount();
-    const GroupRange g = GroupRangeOf(type);
+    const ParameterRange g = ParameterRangeOf(type);
     const std::optional<std::int64_t> staleAt =
         live_ && newest ? std::optional<std::int64_t>(now) : std::nullopt;
     for (int i = g.first; i <= g.last; ++i) {

@@ -112,7 +112,7 @@ QStringList ParameterPanel::TlmTexts(const RecordSelection& selection, int n,
   static const TelemetryRecord kEmpty{};
   QStringList texts = ValueTexts();
   for (int i = 0; i < kParameterCount; ++i) {
-    const int type = GroupOf(i);
+    const int type = BeaconTypeOf(i);
     const TelemetryRecord* record = selection.Record(type, n);
     if (!record && selection.All()) record = selection.Store(type).Slot(n);  // its empty slot
     if (!record && !selection.All()) record = &kEmpty;
@@ -134,7 +134,7 @@ void ParameterPanel::MarkSelection(int index) {
 
 void ParameterPanel::ShowValues(const RecordSelection& selection, int n, char decimalSeparator) {
   for (int i = 0; i < kParameterCount; ++i) {
-    const int type = GroupOf(i);
+    const int type = BeaconTypeOf(i);
     const TelemetryRecord* record = selection.Record(type, n);
     QLineEdit* box = valueBoxes_[i];
     // All records: a slot beyond the store's capacity changes nothing.
@@ -153,11 +153,11 @@ void ParameterPanel::ShowValues(const RecordSelection& selection, int n, char de
 
 void ParameterPanel::ShowBeacon(int type, const std::vector<std::optional<double>>& values,
                                 char decimalSeparator) {
-  const GroupRange g = GroupRangeOf(type);
+  const ParameterRange g = ParameterRangeOf(type);
   for (int i = 0; i < kParameterCount; ++i) {
     QLineEdit* box = valueBoxes_[i];
     const std::size_t k = static_cast<std::size_t>(i - g.first);
-    if (GroupOf(i) != type || k >= values.size() || !values[k]) {
+    if (BeaconTypeOf(i) != type || k >= values.size() || !values[k]) {
       box->clear();
       box->setToolTip({});
       continue;

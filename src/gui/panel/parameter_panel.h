@@ -48,8 +48,8 @@ class ParameterPanel : public QObject {
   QString SentText(int index) const;
   /// Every value box but `index` white and its selector unmarked.
   void MarkSelection(int index);
-  /// Value box i shows Values(i) of record `n` of its group as `selection` numbers them, in its
-  /// format; empty when there is no such record. With all records, slots beyond a store's
+  /// Value box i shows Values(i) of record `n` of its beacon type as `selection` numbers them, in
+  /// its format; empty when there is no such record. With all records, slots beyond a store's
   /// capacity change nothing.
   void ShowValues(const RecordSelection& selection, int n, char decimalSeparator);
   /// The value boxes of beacon type `type` show `values` (its parameters in index order,
