@@ -17,6 +17,7 @@
 
 #include "app/artwork.h"
 #include "app/main_window.h"
+#include "chart/chart_area.h"
 #include "chart/limit_bands.h"
 #include "commands/live_command.h"
 #include "commands/load_command.h"
