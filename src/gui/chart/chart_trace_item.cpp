@@ -31,7 +31,6 @@ void ChartTraceItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
   if (plot.isEmpty() || !(xSpan > 0)) return;
   painter->save();
   painter->setClipRect(plot);
-  painter->setRenderHint(QPainter::Antialiasing, true);
   const double xScale = plot.width() / xSpan;
   QPolygonF line;
   for (const Trace& t : traces_) {
@@ -39,6 +38,12 @@ void ChartTraceItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     const auto [yMin, yMax] = mapping_.y[static_cast<std::size_t>(t.yAxis)];
     if (!(yMax > yMin)) continue;
     const double yScale = plot.height() / (yMax - yMin);
+    // A trace of more points than twice the plot's pixel columns (a long range reduced to
+    // the first, lowest, highest and last point of each column) runs up and down every
+    // column: smoothing the edges of those near-vertical strokes changes nothing one can see,
+    // yet takes the raster engine longer than all the rest of a drawing.
+    const bool dense = static_cast<double>(t.points.size()) > 2.0 * plot.width();
+    painter->setRenderHint(QPainter::Antialiasing, !dense);
     QPen pen(t.colour, t.width);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);

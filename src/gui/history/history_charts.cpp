@@ -64,12 +64,12 @@ OverlayVerdict HistoryCharts::ChartParameter(int index, bool overlay) {
         JudgeOverlay(parameters_, index, TelemetryChart::kMaxSeries, true);
     if (verdict == OverlayVerdict::kAdd) {
       parameters_.push_back(index);
-      Reload();
+      Load(true);
     }
     return verdict;
   }
   parameters_ = {index};
-  Reload();
+  Load(true);
   return OverlayVerdict::kNewChart;
 }
 
@@ -118,9 +118,20 @@ bool HistoryCharts::Read(int type, std::optional<std::int64_t> fromMs,
   return true;
 }
 
-void HistoryCharts::Reload() {
-  for (auto& h : held_) h.reset();
-  for (auto& f : fine_) f.reset();
+void HistoryCharts::Reload() { Load(false); }
+
+// Reads what the charted parameters need and draws. `keepRead`: a type read already for the
+// same parameters stays as read, so that adding a parameter to the chart, or taking one
+// away, reads only its own type.
+void HistoryCharts::Load(bool keepRead) {
+  std::array<std::vector<int>, kBeaconTypeCount> wanted;
+  for (const int index : parameters_) wanted[GroupOf(index) - 1].push_back(index);
+  for (std::size_t t = 0; t < wanted.size(); ++t) {
+    if (!keepRead || !held_[t] || held_[t]->series.parameters != wanted[t]) {
+      held_[t].reset();
+      fine_[t].reset();
+    }
+  }
   error_.clear();
   if (store_ && store_->IsOpen() && !spacecraft_.empty()) {
     for (const int index : parameters_) {

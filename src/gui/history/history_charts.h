@@ -78,6 +78,7 @@ class HistoryCharts : public QObject {
   // Reads the charted parameters of `type`: whole up to `limit` beacons, else reduced.
   bool Read(int type, std::optional<std::int64_t> fromMs, std::optional<std::int64_t> toMs,
             const std::vector<double>* gapLimits, std::size_t limit, Held& into);
+  void Load(bool keepRead);
   // The data of `type` to draw [fromMs, toMs] from: the finer part read for a zoom when it
   // covers that span, else the whole range's.
   const Held* DataFor(int type, double fromMs, double toMs) const;
