@@ -125,7 +125,7 @@ void HistoryCharts::Reload() { Load(false); }
 // away, reads only its own type.
 void HistoryCharts::Load(bool keepRead) {
   std::array<std::vector<int>, kBeaconTypeCount> wanted;
-  for (const int index : parameters_) wanted[GroupOf(index) - 1].push_back(index);
+  for (const int index : parameters_) wanted[BeaconTypeOf(index) - 1].push_back(index);
   for (std::size_t t = 0; t < wanted.size(); ++t) {
     if (!keepRead || !held_[t] || held_[t]->series.parameters != wanted[t]) {
       held_[t].reset();
