@@ -243,6 +243,24 @@ class HistoryWindowTest : public QObject {
     }
   }
 
+  // Laying a parameter over the chart reads its own beacon type from the file, not again
+  // those already charted.
+  void overlayReadsOnlyTheTypeItAdds() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    Record(path, Passes());
+    ViewFixture f(path);
+    HistoryWindow& v = f.view;
+    QVERIFY(v.HistoryOpen());
+    v.ShowPreset(HistoryRangePreset::kEverything);
+    QVERIFY(v.ChartParameter(kBattery, false));
+    const int reads = v.Charts()->Reads();
+    constexpr int kTemperatureA = IndexOfKey("obc_temp_a");
+    QVERIFY(v.ChartParameter(kTemperatureA, true));
+    QCOMPARE(v.Charts()->Reads(), reads + 1);
+    QCOMPARE(v.Chart()->Parameters(), (std::vector<int>{kBattery, kTemperatureA}));
+  }
+
   // Each preset counts back from the newest beacon of the spacecraft shown, so an older
   // record opens on its own last days; a custom range set in the from/to boxes holds what
   // lies in it, and a range without beacons says so.
