@@ -130,6 +130,11 @@ HistoryTable::HistoryTable(QWidget* parent)
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setDefaultSectionSize(110);
+  // The receive time whole; a reset of the model gives every column the default width again.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    view_->setColumnWidth(0,
+                          view_->fontMetrics().horizontalAdvance("0000-00-00T00:00:00.000Z") + 12);
+  });
   connect(view_, &QTableView::activated, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit BeaconChosen(model_->Beacon(index.row()).frameId);
   });
