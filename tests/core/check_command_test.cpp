@@ -22,39 +22,11 @@ using test::Bytes;
 using test::Outcome;
 using test::RunCommand;
 
-// A type-2 beacon whose Battery Voltage (u16 at offset 150) is `millivolts`; word 0411 is
-// LUME-1, 0010 AISTECHSAT-2. The last byte is the one the reader does not copy.
-Bytes Type2(std::string_view word, int millivolts) {
-  Bytes frame = test::Hex(test::HeaderHex(2, word));
-  frame.resize(161, 0);
-  frame[150] = static_cast<std::uint8_t>(millivolts >> 8);
-  frame[151] = static_cast<std::uint8_t>(millivolts & 0xFF);
-  return frame;
-}
-
-// One beacon a minute from `hour`:00 on 2024-03-01, each after its receive-time frame.
-Bytes Recording(const std::vector<int>& millivolts, int hour = 10, std::string_view word = "0411") {
-  std::vector<Bytes> frames;
-  for (std::size_t i = 0; i < millivolts.size(); ++i) {
-    char rx[64];
-    std::snprintf(rx, sizeof rx, "2024-03-01 %02d:%02d:00", hour, static_cast<int>(i));
-    frames.push_back(test::RxFrame(rx));
-    frames.push_back(Type2(word, millivolts[i]));
-  }
-  return test::Kiss(frames);
-}
-
-constexpr const char* kLimits =
-    "eps_battery_voltage:\n"
-    "  red: [7000, 8400]\n"
-    "  yellow: [7400, 8300]\n"
-    "  persistence: 2\n";
-
 class Check : public ::testing::Test {
  protected:
   void SetUp() override {
     std::setlocale(LC_ALL, "C");
-    limits_ = dir_.Write("limits file.yaml", test::Text(kLimits)).string();
+    limits_ = dir_.Write("limits file.yaml", test::Text(test::kBatteryLimits)).string();
   }
   std::string Kss(const std::string& name, const Bytes& bytes) {
     return dir_.Write(name, bytes).string();
@@ -87,8 +59,8 @@ TEST_F(Check, ExitStatusIsTheWorstStateReached) {
       {{}, 0, ""},
   };
   for (const Case& c : cases) {
-    const Outcome r =
-        RunCommand({"check", "--limits", limits_, Kss("pass one.kss", Recording(c.millivolts))});
+    const Outcome r = RunCommand(
+        {"check", "--limits", limits_, Kss("pass one.kss", test::BatteryRecording(c.millivolts))});
     EXPECT_EQ(r.code, c.code) << testing::PrintToString(c.millivolts);
     EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.millivolts);
     EXPECT_EQ(r.err, "");
@@ -96,7 +68,7 @@ TEST_F(Check, ExitStatusIsTheWorstStateReached) {
 }
 
 TEST_F(Check, JsonLines) {
-  const std::string file = Kss("p.kss", Recording({8000, 8500, 8500}, 11, "0010"));
+  const std::string file = Kss("p.kss", test::BatteryRecording({8000, 8500, 8500}, 11, "0010"));
   const Outcome r = RunCommand({"check", "--json", "--limits=" + limits_, file});
   EXPECT_EQ(r.code, 4);
   const json line = json::parse(r.out);  // one line: one change
@@ -107,7 +79,7 @@ TEST_F(Check, JsonLines) {
 }
 
 TEST_F(Check, UnusableFilesAreStatusOne) {
-  const std::string red = Kss("red.kss", Recording({8500, 8500}));
+  const std::string red = Kss("red.kss", test::BatteryRecording({8500, 8500}));
   const std::string missing = (dir_.path() / "missing.kss").string();
   // What could not be read may have held anything: 1 even though red was seen in the rest.
   Outcome r = RunCommand({"check", "--limits", limits_, red, missing});
@@ -140,7 +112,7 @@ TEST_F(Check, UnusableFilesAreStatusOne) {
 }
 
 TEST_F(Check, UsageErrors) {
-  const std::string f = Kss("f.kss", Recording({8000}));
+  const std::string f = Kss("f.kss", test::BatteryRecording({8000}));
   const std::vector<std::vector<std::string>> cases = {
       {"check", f},
       {"check", "--limits"},
@@ -163,8 +135,8 @@ TEST_F(Check, UsageErrors) {
 }
 
 TEST_F(Check, FilesReadNewestFirstAreCheckedAsReadAndTold) {
-  const std::string early = Kss("early.kss", Recording({8000, 8500}, 9));
-  const std::string late = Kss("late.kss", Recording({8500, 8000}, 10));
+  const std::string early = Kss("early.kss", test::BatteryRecording({8000, 8500}, 9));
+  const std::string late = Kss("late.kss", test::BatteryRecording({8500, 8000}, 10));
   // Oldest first the two red samples at 09:01 and 10:00 make a run.
   EXPECT_EQ(RunCommand({"check", "--limits", limits_, early, late}).code, 4);
   const Outcome r = RunCommand({"check", "--limits", limits_, late, early});
@@ -177,8 +149,8 @@ TEST_F(Check, FilesReadNewestFirstAreCheckedAsReadAndTold) {
 
 TEST_F(Check, JsonCarriesTheStatesThatAreNotGreen) {
   // LUME-1: yellow from the third beacon on; AISTECHSAT-2's beacons stay green.
-  const std::string lume = Kss("lume.kss", Recording({8000, 8350, 8350, 8350}));
-  const std::string aistech = Kss("aistech.kss", Recording({8350}, 11, "0010"));
+  const std::string lume = Kss("lume.kss", test::BatteryRecording({8000, 8350, 8350, 8350}));
+  const std::string aistech = Kss("aistech.kss", test::BatteryRecording({8350}, 11, "0010"));
   const Outcome r = RunCommand({"json", "--limits", limits_, lume, aistech});
   EXPECT_EQ(r.code, 0);
   std::vector<json> lines;

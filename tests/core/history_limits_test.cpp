@@ -29,44 +29,16 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // ---- history violations and export --limits ----
 
-// A type-2 beacon of LUME-1 whose Battery Voltage (u16 at offset 150) is `millivolts`; its
-// on-board milliseconds are `n`, so that every beacon is a frame of its own in the history.
-Bytes Type2(int millivolts, int n) {
-  char ms[9];
-  std::snprintf(ms, sizeof ms, "%08X", static_cast<unsigned>(n));
-  Bytes frame = test::Hex(test::HeaderHex(2, "0411", "0007", ms));
-  frame.resize(161, 0);
-  frame[150] = static_cast<std::uint8_t>(millivolts >> 8);
-  frame[151] = static_cast<std::uint8_t>(millivolts & 0xFF);
-  return frame;
-}
-
-// One beacon a minute from 10:00 on 2024-03-01.
-Bytes Recording(const std::vector<int>& millivolts) {
-  std::vector<Bytes> frames;
-  for (std::size_t i = 0; i < millivolts.size(); ++i) {
-    char rx[64];
-    std::snprintf(rx, sizeof rx, "2024-03-01 10:%02d:00", static_cast<int>(i));
-    frames.push_back(test::RxFrame(rx));
-    frames.push_back(Type2(millivolts[i], static_cast<int>(i)));
-  }
-  return test::Kiss(frames);
-}
-
-constexpr const char* kLimits =
-    "eps_battery_voltage:\n"
-    "  red: [7000, 8400]\n"
-    "  yellow: [7400, 8300]\n"
-    "  persistence: 2\n";
-
 class HistoryLimits : public ::testing::Test {
  protected:
   void SetUp() override {
     std::setlocale(LC_ALL, "C");
-    limits_ = dir_.Write("my limits.yaml", test::Text(kLimits)).string();
+    limits_ = dir_.Write("my limits.yaml", test::Text(test::kBatteryLimits)).string();
     // Yellow from 10:02, red from 10:04, yellow again from 10:06, green from 10:08.
     const std::string pass =
-        dir_.Write("pass.kss", Recording({8000, 8350, 8350, 8500, 8500, 8350, 8350, 8000, 8000}))
+        dir_.Write("pass.kss",
+                   test::BatteryRecording({8000, 8350, 8350, 8500, 8500, 8350, 8350, 8000, 8000},
+                                          10, "0411", true))
             .string();
     const Outcome imported = RunCommand(History({"import", pass}));
     ASSERT_EQ(imported.code, 0) << imported.err;
