@@ -237,5 +237,13 @@ TEST(NumberText, DatesUnderTheCLocale) {
   }
 }
 
+// The window's counts: the noun follows the number, none and many alike.
+TEST(CountText, NounInTheNumberItCallsFor) {
+  EXPECT_EQ(CountText(0, "beacon", "beacons"), "0 beacons");
+  EXPECT_EQ(CountText(1, "beacon", "beacons"), "1 beacon");
+  EXPECT_EQ(CountText(2, "reception", "receptions"), "2 receptions");
+  EXPECT_EQ(CountText(1000000, "beacon", "beacons"), "1000000 beacons");
+}
+
 }  // namespace
 }  // namespace kestrova

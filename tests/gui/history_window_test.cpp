@@ -316,7 +316,7 @@ class HistoryWindowTest : public QObject {
     QCOMPARE(v.Range(), (HistoryRange{kT - 3 * kDay + 30 * kSecond, kT - 3 * kDay + 10 * kMinute}));
     QCOMPARE(rangeBox->currentText(), QString("Custom"));
     QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(3));
-    QVERIFY2(v.StatusText().startsWith("3 beacon(s) charted, "), qPrintable(v.StatusText()));
+    QVERIFY2(v.StatusText().startsWith("3 beacons charted, "), qPrintable(v.StatusText()));
     QVERIFY(v.NoDataText().isEmpty());
 
     // Between the passes: nothing, and the view says so; so for a spacecraft's last pass
@@ -324,7 +324,7 @@ class HistoryWindowTest : public QObject {
     v.ShowCustomRange({kT - 50 * kDay, kT - 40 * kDay});
     QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(0));
     QCOMPARE(v.NoDataText(), QString("No beacons of LUME-1 in this range"));
-    QVERIFY2(v.StatusText().startsWith("0 beacon(s) charted"), qPrintable(v.StatusText()));
+    QVERIFY2(v.StatusText().startsWith("0 beacons charted"), qPrintable(v.StatusText()));
     v.ShowPreset(HistoryRangePreset::kLastPass);
     QVERIFY(v.NoDataText().isEmpty());
   }
@@ -363,7 +363,7 @@ class HistoryWindowTest : public QObject {
     const QStringList lines = v->BeaconText().split('\n');
     QVERIFY2(lines[0].startsWith("LUME-1, beacon type 2, frame "), qPrintable(lines[0]));
     QCOMPARE(lines[1], "received " + Utc(kT + 2 * kMinute) + " UTC");
-    const qsizetype at = lines.indexOf("2 reception(s):");
+    const qsizetype at = lines.indexOf("2 receptions:");
     QVERIFY2(at > 1 && at + 3 == lines.size(), qPrintable(v->BeaconText()));
     QCOMPARE(lines[at + 1], "  " + Utc(kT + 2 * kMinute) +
                                 "  no station (a KISS file or a live session), from " +
@@ -551,7 +551,7 @@ class HistoryWindowTest : public QObject {
     QVERIFY(inView > 10);
     QCOMPARE(chart.VisibleRows().size(), inView);
     // The view's range is the part in view: its count, its ends in the from/to boxes.
-    QVERIFY2(v.StatusText().startsWith(QString("%1 beacon(s) charted, ").arg(inView)) &&
+    QVERIFY2(v.StatusText().startsWith(QString("%1 beacons charted, ").arg(inView)) &&
                  v.StatusText().endsWith("(zoomed)"),
              qPrintable(v.StatusText()));
     for (const auto& [name, ms] :

@@ -147,4 +147,11 @@ char LocaleDecimalSeparator() {
   return '.';
 }
 
+std::string CountText(long long count, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += count == 1 ? one : many;
+  return text;
+}
+
 }  // namespace kestrova

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
@@ -24,5 +25,8 @@ std::string FormatJsonNumber(double value);
 
 /// The decimal separator of the C library's current LC_NUMERIC locale ("." under LC_ALL=C).
 char LocaleDecimalSeparator();
+
+/// "1 beacon", "3 beacons": `count` and the noun in the number it calls for.
+std::string CountText(long long count, std::string_view one, std::string_view many);
 
 }  // namespace kestrova

@@ -21,6 +21,7 @@
 #include "presentation/chart_rules.h"
 #include "telemetry/beacon_layouts.h"
 #include "text/date_time.h"
+#include "text/number_text.h"
 #include "views/view_feed.h"
 
 namespace kestrova {
@@ -157,12 +158,13 @@ void MainWindow::ShowHistoryBeacon(const HistoryBeacon& beacon,
       beacon.swVersion, tr("history: type %1, frame %2").arg(beacon.type).arg(beacon.frameId));
   valuesDock_->show();
   values_->Refresh();
-  SetStatus(tr("A beacon of the history is shown: %1, type %2, received %3 UTC, %n reception(s); "
-               "the record browser shows the loaded records again",
-               "", static_cast<int>(receptions.size()))
+  SetStatus(tr("A beacon of the history is shown: %1, type %2, received %3 UTC, %4; "
+               "the record browser shows the loaded records again")
                 .arg(QString::fromStdString(beacon.spacecraft))
                 .arg(beacon.type)
-                .arg(timeText(beacon.rxTimeMs, true)));
+                .arg(timeText(beacon.rxTimeMs, true))
+                .arg(QString::fromStdString(CountText(static_cast<long long>(receptions.size()),
+                                                      "reception", "receptions"))));
 }
 
 }  // namespace kestrova

@@ -26,6 +26,7 @@
 #include "limits/value_box_marks.h"
 #include "panel/parameter_panel.h"
 #include "panel/values_table.h"
+#include "text/number_text.h"
 #include "views/alarms_panel.h"
 #include "views/view_feed.h"
 
@@ -137,12 +138,13 @@ bool MainWindow::OpenLimitsFile(const QString& path, bool tellInDialog) {
       shown << tr("… and %1 more (all of them on the debug tab)")
                    .arg(problems.size() - kFaultsInDialog);
     }
-    QMessageBox box(QMessageBox::Warning, tr("Open Limits"),
-                    tr("%1 is not used: it has %n fault(s). Nothing of it was applied.", nullptr,
-                       static_cast<int>(problems.size()))
-                            .arg(name) +
-                        "\n\n" + shown.join('\n'),
-                    QMessageBox::Ok, this);
+    QMessageBox box(
+        QMessageBox::Warning, tr("Open Limits"),
+        tr("%1 is not used: it has %2. Nothing of it was applied.")
+                .arg(name, QString::fromStdString(CountText(static_cast<long long>(problems.size()),
+                                                            "fault", "faults"))) +
+            "\n\n" + shown.join('\n'),
+        QMessageBox::Ok, this);
     box.exec();
   }
   return false;
@@ -174,9 +176,8 @@ void MainWindow::OnLimitsChanged() {
     });
     values_->SetLimitSource(
         [this](int index) -> const LimitMark& { return marks_[static_cast<std::size_t>(index)]; });
-    bands_->SetSource([this](int index) {
-      return limits_->ChartLimits(index, chartFrame_->Spacecraft());
-    });
+    bands_->SetSource(
+        [this](int index) { return limits_->ChartLimits(index, chartFrame_->Spacecraft()); });
   } else {
     views_->SetBeaconObserver({});
     values_->SetLimitSource({});

@@ -14,6 +14,7 @@
 #include "telemetry/parameter_catalogue.h"
 #include "telemetry/value_text.h"
 #include "text/date_time.h"
+#include "text/number_text.h"
 
 namespace kestrova {
 
@@ -236,8 +237,8 @@ void HistoryTable::Requery() {
   model_->SetQuery(store_, spacecraft_, Type(), Columns(), range_, decimalSeparator_);
   const std::int64_t total = model_->Total();
   countLabel_->setText(total < 0 ? tr("the history cannot be read")
-                                 : tr("%n beacon(s) of this type in the range", "",
-                                      static_cast<int>(std::min<std::int64_t>(total, 1 << 30))));
+                                 : QString::fromStdString(CountText(total, "beacon", "beacons")) +
+                                       tr(" of this type in the range"));
 }
 
 }  // namespace kestrova

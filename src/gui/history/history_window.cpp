@@ -26,6 +26,7 @@
 #include "history/parameter_list.h"
 #include "telemetry/beacon_layouts.h"
 #include "text/date_time.h"
+#include "text/number_text.h"
 
 namespace kestrova {
 
@@ -405,7 +406,8 @@ void HistoryWindow::OnDrawn(const QString& error) {
   } else if (!error.isEmpty()) {
     text = tr("the history cannot be read: %1").arg(error);
   } else {
-    text = tr("%n beacon(s) charted", "", static_cast<int>(n));
+    text = QString::fromStdString(CountText(static_cast<long long>(n), "beacon", "beacons")) +
+           tr(" charted");
     if (visible.fromMs && visible.toMs) {
       text += tr(", %1 to %2 UTC").arg(UtcText(*visible.fromMs), UtcText(*visible.toMs));
     }
@@ -452,7 +454,9 @@ void HistoryWindow::ShowBeacon(std::int64_t frameId) {
                           .replace('T', ' ')
                           .remove('Z'));
   }
-  lines << tr("%n reception(s):", "", static_cast<int>(receptions.size()));
+  lines << QString::fromStdString(
+               CountText(static_cast<long long>(receptions.size()), "reception", "receptions")) +
+               ':';
   for (const HistoryReception& r : receptions) {
     const QString when = r.rxTimeMs ? UtcText(*r.rxTimeMs, true)
                                     : tr("\"%1\"").arg(QString::fromStdString(r.rxText));
