@@ -130,8 +130,9 @@ bool MainWindow::OpenLimitsFile(const QString& path, bool tellInDialog) {
   for (const QString& p : problems) views_->AddNote(p);
   views_->AddNote(tr("%1: limits not used").arg(name));
   views_->Flush(true);
-  SetStatus(
-      tr("%1: limits not used, %2 faults (see the debug tab)").arg(name).arg(problems.size()));
+  SetStatus(tr("%1: limits not used, %2 (see the debug tab)")
+                .arg(name, QString::fromStdString(CountText(static_cast<long long>(problems.size()),
+                                                            "fault", "faults"))));
   if (tellInDialog) {
     QStringList shown = problems.mid(0, kFaultsInDialog);
     if (problems.size() > kFaultsInDialog) {
