@@ -253,7 +253,10 @@ class HistoryWindowTest : public QObject {
     HistoryWindow& v = f.view;
     QVERIFY(v.HistoryOpen());
     v.ShowPreset(HistoryRangePreset::kEverything);
+    // Before any parameter the chart asks for one rather than calling the range empty.
+    QCOMPARE(v.NoDataText(), QString("Choose a parameter in the list to chart it"));
     QVERIFY(v.ChartParameter(kBattery, false));
+    QVERIFY(v.NoDataText().isEmpty());
     const int reads = v.Charts()->Reads();
     constexpr int kTemperatureA = IndexOfKey("obc_temp_a");
     QVERIFY(v.ChartParameter(kTemperatureA, true));

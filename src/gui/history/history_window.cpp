@@ -419,8 +419,9 @@ void HistoryWindow::OnDrawn(const QString& error) {
     noDataLabel_->setText(text);
   } else if (empty) {
     noDataLabel_->setText(
-        spacecraft_.empty()
-            ? tr("The history holds no beacons yet")
+        spacecraft_.empty() ? tr("The history holds no beacons yet")
+        : chart_->Parameters().empty()
+            ? tr("Choose a parameter in the list to chart it")
             : tr("No beacons of %1 in this range").arg(QString::fromStdString(spacecraft_)));
   }
   noDataLabel_->setVisible(!store_.IsOpen() || empty);
