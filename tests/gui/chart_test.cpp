@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -293,6 +294,27 @@ class ChartTest : public QObject {
     auto* y = qobject_cast<QValueAxis*>(axes.front());
     QVERIFY(y && std::isfinite(y->min()) && std::isfinite(y->max()));
     QVERIFY(y->min() <= ValueOf(0, 0) && y->max() >= ValueOf(3, 0));
+  }
+
+  // A chart squeezed to a strip keeps fewer value labels, on the same round steps, where
+  // five would each be elided to "…"; at its usual size it keeps its nice numbers.
+  void shortPlotKeepsReadableValueLabels() {
+    ChartFixture f;
+    f.chart.DrawTrendChart(Rows(8), kMagX, false);
+    auto* y = qobject_cast<QValueAxis*>(f.chart.chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(y);
+    const int nice = y->tickCount();
+    QVERIFY(nice >= 4);
+    f.chart.resize(777, 110);
+    QTRY_VERIFY(f.chart.chart()->plotArea().height() < 60);
+    QTRY_VERIFY(y->tickCount() < nice);
+    QVERIFY(y->tickCount() >= 2);
+    QCOMPARE((nice - 1) % (y->tickCount() - 1), 0);  // every k-th of the nice ticks
+    const double spacing = f.chart.chart()->plotArea().height() / (y->tickCount() - 1);
+    QVERIFY2(spacing >= QFontMetricsF(y->labelsFont()).height(),
+             qPrintable(QString::number(spacing)));
+    f.chart.resize(777, 289);
+    QTRY_COMPARE(y->tickCount(), nice);
   }
 
   // Beacons received in the same second share a label text; every row still gets its own

@@ -2,6 +2,7 @@
 #include "chart/telemetry_chart.h"
 
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
@@ -122,6 +123,7 @@ TelemetryChart::TelemetryChart(QWidget* parent) : QChartView(parent) {
   mark_->setZValue(7);
   mark_->hide();
   connect(c, &QChart::plotAreaChanged, this, &TelemetryChart::PlaceDecorations);
+  connect(c, &QChart::plotAreaChanged, this, &TelemetryChart::FitYTicks);
   HideReadout();
 }
 
@@ -369,6 +371,7 @@ void TelemetryChart::MakeAxes(const std::array<ValueRange, 2>& ranges) {
   const bool twoAxes = std::any_of(plotted_.begin(), plotted_.end(),
                                    [](const PlotSeries& p) { return p.yAxis == 1; });
   full_.y.clear();
+  niceTicks_.clear();
   c->addAxis(xAxis_, Qt::AlignBottom);
   for (int a = 0; a < (twoAxes ? 2 : 1); ++a) {
     const ValueRange& range = ranges[static_cast<std::size_t>(a)];
@@ -381,6 +384,7 @@ void TelemetryChart::MakeAxes(const std::array<ValueRange, 2>& ranges) {
       y->setRange(range.low, range.high);
     }
     y->applyNiceNumbers();
+    niceTicks_.push_back(y->tickCount());
     yLabelFormat_ = y->labelFormat();
     if (twoAxes) {
       // Each axis names its unit when two units share the chart.
@@ -404,6 +408,7 @@ void TelemetryChart::MakeAxes(const std::array<ValueRange, 2>& ranges) {
 void TelemetryChart::Finish() {
   if (zoom_ && zoom_->y.size() != full_.y.size()) zoom_.reset();
   ApplyView(zoom_ ? *zoom_ : full_);
+  FitYTicks();
   PlaceLegend();
   emit Drawn();
 }
@@ -454,6 +459,27 @@ void TelemetryChart::PlaceDecorations() {
   const double px = plot.left() + (*x - v.x.min) / (v.x.max - v.x.min) * plot.width();
   mark_->setLine(px, plot.top(), px, plot.bottom());
   mark_->show();
+}
+
+// A plot too short for the value labels of its nice numbers would show each as "…": it
+// keeps every second, third… of them instead (staying on the same round steps), so that
+// they stand a label and a half apart; a zoomed axis picks its own steps.
+void TelemetryChart::FitYTicks() {
+  const double room = chart()->plotArea().height();
+  for (std::size_t a = 0; a < yAxes_.size() && a < niceTicks_.size(); ++a) {
+    QValueAxis* y = yAxes_[a];
+    if (y->tickType() != QValueAxis::TicksFixed || room <= 0) continue;
+    const int steps = std::max(niceTicks_[a] - 1, 1);
+    const double spacing = 1.5 * QFontMetricsF(y->labelsFont()).height();
+    int ticks = 2;
+    for (int every = 1; every <= steps; ++every) {
+      if (steps % every == 0 && room / (steps / every) >= spacing) {
+        ticks = steps / every + 1;
+        break;
+      }
+    }
+    if (y->tickCount() != ticks) y->setTickCount(ticks);
+  }
 }
 
 TelemetryChart::View TelemetryChart::CurrentView() const {

@@ -268,6 +268,7 @@ class TelemetryChart : public QChartView {
   QCategoryAxis* MakeCategoryAxis(const QStringList& labels);
   void RelabelX();
   void ApplyView(const View& view);
+  void FitYTicks();
   void PlaceDecorations();
   void PlaceLegend();
   int LegendHeight() const;
@@ -301,6 +302,7 @@ class TelemetryChart : public QChartView {
 
   QCategoryAxis* xAxis_ = nullptr;
   std::vector<QValueAxis*> yAxes_;
+  std::vector<int> niceTicks_;  // each value axis' tick count as its nice numbers gave it
   std::optional<std::int64_t> spacing_;
   View full_;
   std::optional<View> zoom_;
