@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 
+#include "chart/chart_trace_item.h"
 #include "commands/workspace.h"
 #include "gui_test_support.h"
 #include "history/history_charts.h"
@@ -139,6 +140,18 @@ std::map<int, std::multiset<double>> ValuesBySpacecraft(const TelemetryChart& ch
     if (std::isfinite(row.values[0])) values[row.spacecraftId].insert(row.values[0]);
   }
   return values;
+}
+
+// Where each drawn line of the chart's first series starts anew: the time of its first point.
+std::vector<double> SegmentStartTimes(TelemetryChart& chart) {
+  std::vector<double> starts;
+  for (QGraphicsItem* item : chart.chart()->childItems()) {
+    const auto* traces = dynamic_cast<const ChartTraceItem*>(item);
+    if (!traces || traces->Traces().empty()) continue;
+    const ChartTraceItem::Trace& t = traces->Traces().front();
+    for (const std::size_t s : t.segmentStarts) starts.push_back(t.points[s].x());
+  }
+  return starts;
 }
 
 // A History view on its own over the history at `path`, shown at the size it opens with.
@@ -508,6 +521,40 @@ class HistoryWindowTest : public QObject {
              qPrintable(QString::number(since.elapsed())));
     QTest::qWait(100);
     QCOMPARE(changed.size(), 2);  // the five pokes gave one signal
+  }
+
+  // A record too long to keep whole is kept reduced; drawn from what was kept, its line
+  // breaks where the beacons pause, and nowhere else, at every zoom step.
+  void reducedRecordBreaksOnlyAtItsGaps() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    constexpr int kCount = 200000;
+    constexpr int kPauseAfter = 123000;  // then an hour without beacons
+    std::vector<Sent> sent;
+    for (int i = 0; i < kCount; ++i) {
+      const std::int64_t ms = kT + i * 10 * kSecond + (i > kPauseAfter ? kHour : 0);
+      sent.push_back({demo::kLume1, ms, 8000 + int(std::lround(50 * std::sin(i / 40.0)))});
+    }
+    Record(path, sent);
+    ViewFixture f(path);
+    HistoryWindow& v = f.view;
+    v.Charts()->SetHeldLimit(1000);
+    v.ShowPreset(HistoryRangePreset::kEverything);
+    QVERIFY(v.ChartParameter(kBattery, false));
+    TelemetryChart& chart = *v.Chart();
+    const double resumed = double(sent[kPauseAfter + 1].ms);
+    const auto expected = [&] {
+      std::vector<double> starts{chart.Rows().front().x};
+      if (chart.Rows().front().x < resumed && resumed <= chart.Rows().back().x) {
+        starts.push_back(resumed);
+      }
+      return starts;
+    };
+    QCOMPARE(SegmentStartTimes(chart), expected());
+    for (int step = 1; step <= 4; ++step) {
+      chart.ZoomAt(0.6, ViewPoint(chart, resumed, 8000));
+      QVERIFY2(SegmentStartTimes(chart) == expected(), qPrintable(QString("step %1").arg(step)));
+    }
   }
 
   // Far more beacons than the chart has columns, kept reduced: zooming sets the range the
