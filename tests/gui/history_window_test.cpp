@@ -345,6 +345,34 @@ class HistoryWindowTest : public QObject {
     QVERIFY(v.NoDataText().isEmpty());
   }
 
+  // Passing through the from/to boxes without changing them keeps the range chosen, which
+  // follows new beacons; so for a history older than 1970, which the boxes cannot show.
+  void fromToBoxesLeftAsTheyWereKeepTheRange() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    constexpr std::int64_t kOld = -10 * 365 * kDay;  // 1960
+    Record(path, {{demo::kLume1, kT, 8000}, {demo::kLume1, kT + kMinute, 8001}});
+    Record(path, {{demo::kAistechsat2, kOld, 7000}, {demo::kAistechsat2, kOld + kMinute, 7001}},
+           100);
+    ViewFixture f(path);
+    HistoryWindow& v = f.view;
+    QVERIFY(v.ChartParameter(kBattery, false));
+    auto* rangeBox = v.findChild<QComboBox*>("historyRange");
+    auto* from = v.findChild<QDateTimeEdit*>("historyFrom");
+    for (const char* spacecraft : {"LUME-1", "AISTECHSAT-2"}) {
+      v.ShowSpacecraft(spacecraft);
+      v.ShowPreset(HistoryRangePreset::kDay);
+      const HistoryRange range = v.Range();
+      from->setFocus();
+      QTRY_VERIFY(from->hasFocus());
+      v.Table()->View()->setFocus();
+      QTRY_VERIFY(!from->hasFocus());
+      QCOMPARE(rangeBox->currentText(), QString("24 hours"));
+      QVERIFY2(v.Range() == range, spacecraft);
+      QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(2));
+    }
+  }
+
   // A click on a point, or Enter on its read-out, shows that beacon on the window's panel,
   // its header and the Values panel, and lists its receptions in the view.
   void pickingAPointShowsItsBeacon() {
