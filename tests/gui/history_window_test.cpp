@@ -533,6 +533,29 @@ class HistoryWindowTest : public QObject {
     QVERIFY(g.view.NoDataText().isEmpty());
   }
 
+  // The history file is deleted while the view is open, and an import makes a new one in its
+  // place: the view says the file is gone, then shows the new file's beacons.
+  void followsAHistoryMadeAnewInItsPlace() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    Record(path, Passes());
+    ViewFixture f(path);
+    HistoryWindow& v = f.view;
+    QVERIFY(v.ChartParameter(kBattery, false));
+    v.ShowSpacecraft("LUME-1");
+    v.ShowPreset(HistoryRangePreset::kEverything);
+    QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(24));
+
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+    QVERIFY(v.CheckForNew());
+    QVERIFY(!v.HistoryOpen());
+    QVERIFY2(v.StatusText().contains("does not exist"), qPrintable(v.StatusText()));
+
+    Record(path, {{demo::kLume1, kT, 8500}, {demo::kLume1, kT + kMinute, 8501}});
+    QTRY_COMPARE_WITH_TIMEOUT(v.Charts()->BeaconsInRange(), std::size_t(2), 10000);
+    QVERIFY(ValuesBySpacecraft(*v.Chart())[demo::kLume1].count(8501));
+  }
+
   // The watch tells of changes at most once a second, however often it is poked.
   void watchKeepsItsPace() {
     QTemporaryDir dir;

@@ -385,6 +385,15 @@ bool HistoryWindow::ChartParameter(int index, bool overlay) {
 }
 
 bool HistoryWindow::CheckForNew() {
+  // A file deleted or replaced in its place: what stands at the path now, if anything.
+  if (store_.FileMoved()) {
+    store_.Close();
+    dataVersion_.reset();
+    OpenStore();
+    FillSpacecraft();
+    ApplyScope();
+    return true;
+  }
   if (!store_.IsOpen()) {
     if (!OpenStore()) return false;
     FillSpacecraft();
