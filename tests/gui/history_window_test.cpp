@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 
+#include "chart/chart_trace_item.h"
 #include "commands/workspace.h"
 #include "gui_test_support.h"
 #include "history/history_charts.h"
@@ -139,6 +140,18 @@ std::map<int, std::multiset<double>> ValuesBySpacecraft(const TelemetryChart& ch
     if (std::isfinite(row.values[0])) values[row.spacecraftId].insert(row.values[0]);
   }
   return values;
+}
+
+// Where each drawn line of the chart's first series starts anew: the time of its first point.
+std::vector<double> SegmentStartTimes(TelemetryChart& chart) {
+  std::vector<double> starts;
+  for (QGraphicsItem* item : chart.chart()->childItems()) {
+    const auto* traces = dynamic_cast<const ChartTraceItem*>(item);
+    if (!traces || traces->Traces().empty()) continue;
+    const ChartTraceItem::Trace& t = traces->Traces().front();
+    for (const std::size_t s : t.segmentStarts) starts.push_back(t.points[s].x());
+  }
+  return starts;
 }
 
 // A History view on its own over the history at `path`, shown at the size it opens with.
@@ -332,6 +345,34 @@ class HistoryWindowTest : public QObject {
     QVERIFY(v.NoDataText().isEmpty());
   }
 
+  // Passing through the from/to boxes without changing them keeps the range chosen, which
+  // follows new beacons; so for a history older than 1970, which the boxes cannot show.
+  void fromToBoxesLeftAsTheyWereKeepTheRange() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    constexpr std::int64_t kOld = -10 * 365 * kDay;  // 1960
+    Record(path, {{demo::kLume1, kT, 8000}, {demo::kLume1, kT + kMinute, 8001}});
+    Record(path, {{demo::kAistechsat2, kOld, 7000}, {demo::kAistechsat2, kOld + kMinute, 7001}},
+           100);
+    ViewFixture f(path);
+    HistoryWindow& v = f.view;
+    QVERIFY(v.ChartParameter(kBattery, false));
+    auto* rangeBox = v.findChild<QComboBox*>("historyRange");
+    auto* from = v.findChild<QDateTimeEdit*>("historyFrom");
+    for (const char* spacecraft : {"LUME-1", "AISTECHSAT-2"}) {
+      v.ShowSpacecraft(spacecraft);
+      v.ShowPreset(HistoryRangePreset::kDay);
+      const HistoryRange range = v.Range();
+      from->setFocus();
+      QTRY_VERIFY(from->hasFocus());
+      v.Table()->View()->setFocus();
+      QTRY_VERIFY(!from->hasFocus());
+      QCOMPARE(rangeBox->currentText(), QString("24 hours"));
+      QVERIFY2(v.Range() == range, spacecraft);
+      QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(2));
+    }
+  }
+
   // A click on a point, or Enter on its read-out, shows that beacon on the window's panel,
   // its header and the Values panel, and lists its receptions in the view.
   void pickingAPointShowsItsBeacon() {
@@ -492,6 +533,29 @@ class HistoryWindowTest : public QObject {
     QVERIFY(g.view.NoDataText().isEmpty());
   }
 
+  // The history file is deleted while the view is open, and an import makes a new one in its
+  // place: the view says the file is gone, then shows the new file's beacons.
+  void followsAHistoryMadeAnewInItsPlace() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    Record(path, Passes());
+    ViewFixture f(path);
+    HistoryWindow& v = f.view;
+    QVERIFY(v.ChartParameter(kBattery, false));
+    v.ShowSpacecraft("LUME-1");
+    v.ShowPreset(HistoryRangePreset::kEverything);
+    QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(24));
+
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+    QVERIFY(v.CheckForNew());
+    QVERIFY(!v.HistoryOpen());
+    QVERIFY2(v.StatusText().contains("does not exist"), qPrintable(v.StatusText()));
+
+    Record(path, {{demo::kLume1, kT, 8500}, {demo::kLume1, kT + kMinute, 8501}});
+    QTRY_COMPARE_WITH_TIMEOUT(v.Charts()->BeaconsInRange(), std::size_t(2), 10000);
+    QVERIFY(ValuesBySpacecraft(*v.Chart())[demo::kLume1].count(8501));
+  }
+
   // The watch tells of changes at most once a second, however often it is poked.
   void watchKeepsItsPace() {
     QTemporaryDir dir;
@@ -508,6 +572,40 @@ class HistoryWindowTest : public QObject {
              qPrintable(QString::number(since.elapsed())));
     QTest::qWait(100);
     QCOMPARE(changed.size(), 2);  // the five pokes gave one signal
+  }
+
+  // A record too long to keep whole is kept reduced; drawn from what was kept, its line
+  // breaks where the beacons pause, and nowhere else, at every zoom step.
+  void reducedRecordBreaksOnlyAtItsGaps() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.sqlite");
+    constexpr int kCount = 200000;
+    constexpr int kPauseAfter = 123000;  // then an hour without beacons
+    std::vector<Sent> sent;
+    for (int i = 0; i < kCount; ++i) {
+      const std::int64_t ms = kT + i * 10 * kSecond + (i > kPauseAfter ? kHour : 0);
+      sent.push_back({demo::kLume1, ms, 8000 + int(std::lround(50 * std::sin(i / 40.0)))});
+    }
+    Record(path, sent);
+    ViewFixture f(path);
+    HistoryWindow& v = f.view;
+    v.Charts()->SetHeldLimit(1000);
+    v.ShowPreset(HistoryRangePreset::kEverything);
+    QVERIFY(v.ChartParameter(kBattery, false));
+    TelemetryChart& chart = *v.Chart();
+    const double resumed = double(sent[kPauseAfter + 1].ms);
+    const auto expected = [&] {
+      std::vector<double> starts{chart.Rows().front().x};
+      if (chart.Rows().front().x < resumed && resumed <= chart.Rows().back().x) {
+        starts.push_back(resumed);
+      }
+      return starts;
+    };
+    QCOMPARE(SegmentStartTimes(chart), expected());
+    for (int step = 1; step <= 4; ++step) {
+      chart.ZoomAt(0.6, ViewPoint(chart, resumed, 8000));
+      QVERIFY2(SegmentStartTimes(chart) == expected(), qPrintable(QString("step %1").arg(step)));
+    }
   }
 
   // Far more beacons than the chart has columns, kept reduced: zooming sets the range the

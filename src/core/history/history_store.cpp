@@ -1672,6 +1672,8 @@ std::optional<std::int64_t> HistoryStore::DataVersion() {
   return v;
 }
 
+bool HistoryStore::FileMoved() const { return IsOpen() && impl_->db.FileMoved(); }
+
 std::optional<std::vector<HistoryBeacon>> HistoryStore::Newest(std::string_view spacecraft,
                                                                int type, int count) {
   if (!IsOpen() || type < 1 || type > kBeaconTypeCount) {

@@ -264,6 +264,9 @@ class HistoryStore {
   /// A number that changes whenever another connection (another program, another store on
   /// the same file) has committed to the history since the last call.
   std::optional<std::int64_t> DataVersion();
+  /// Whether the file open is no longer the one at its path (deleted, renamed, or replaced
+  /// by another): a reader that should follow the path opens it again.
+  bool FileMoved() const;
 
   /// The newest `count` dated beacons of one type and spacecraft, oldest first, with every
   /// parameter of the type, decoded from their frames (the decoded tables hold the same

@@ -40,7 +40,8 @@ double SeriesGapLimitMs(std::span<const std::int64_t> timesMs, std::span<const d
 }
 
 ReducedSeries ReduceM4(std::span<const std::int64_t> timesMs, std::span<const double> values,
-                       double fromMs, double toMs, int columns, double gapLimitMs) {
+                       double fromMs, double toMs, int columns, double gapLimitMs,
+                       std::span<const std::uint8_t> gapBefore) {
   ReducedSeries out;
   const std::size_t n = std::min(timesMs.size(), values.size());
   if (n == 0 || !(toMs > fromMs)) return out;
@@ -119,7 +120,8 @@ ReducedSeries ReduceM4(std::span<const std::int64_t> timesMs, std::span<const do
     if (keptColumn[i] == keptColumn[i - 1]) continue;
     const double step =
         static_cast<double>(timesMs[kept[i]]) - static_cast<double>(timesMs[kept[i - 1]]);
-    if (step > gapLimitMs) out.segmentStarts.push_back(i);
+    const bool pause = kept[i] < gapBefore.size() ? gapBefore[kept[i]] != 0 : step > gapLimitMs;
+    if (pause) out.segmentStarts.push_back(i);
   }
   return out;
 }

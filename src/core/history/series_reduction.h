@@ -24,9 +24,12 @@ struct ReducedSeries {
 /// point before the span and the nearest after it come too, so that the line runs to the
 /// chart's edges. The line breaks between two points kept when the series pauses between them
 /// for longer than `gapLimitMs`; within one column it is drawn whole, since no pause that fits
-/// into a pixel column can be seen.
+/// into a pixel column can be seen. A series that is itself a reduction gives `gapBefore`
+/// instead (per point, whether the series it was reduced from paused between the point and
+/// the one before it with a value), as its neighbours may lie far apart without a pause.
 ReducedSeries ReduceM4(std::span<const std::int64_t> timesMs, std::span<const double> values,
-                       double fromMs, double toMs, int columns, double gapLimitMs);
+                       double fromMs, double toMs, int columns, double gapLimitMs,
+                       std::span<const std::uint8_t> gapBefore = {});
 
 /// The gap limit of a series (GapLimitMs over the times of its points, NaN values left out).
 double SeriesGapLimitMs(std::span<const std::int64_t> timesMs, std::span<const double> values);

@@ -52,6 +52,14 @@ int Database::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nul
 
 std::string Database::Message() const { return db_ ? sqlite3_errmsg(db_) : openError_; }
 
+bool Database::FileMoved() const {
+  int moved = 0;
+  if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) {
+    return false;
+  }
+  return moved != 0;
+}
+
 bool Database::AutoCommit() const { return !db_ || sqlite3_get_autocommit(db_) != 0; }
 
 std::int64_t Database::Changes() const { return sqlite3_changes64(db_); }

@@ -40,6 +40,9 @@ class Database {
   std::string Message() const;
   /// Whether no transaction is open (SQLite rolls back some failures by itself).
   bool AutoCommit() const;
+  /// Whether the main database file has been deleted, renamed or replaced since it was
+  /// opened (false where the system cannot tell).
+  bool FileMoved() const;
   /// Rows changed by the latest INSERT, UPDATE or DELETE.
   std::int64_t Changes() const;
   std::int64_t LastInsertRowId() const;

@@ -91,6 +91,7 @@ bool HistoryCharts::Read(int type, std::optional<std::int64_t> fromMs,
   into.series = std::move(*series);
   into.beacons = into.series.Size();
   into.coarse = false;
+  into.gapsBefore.clear();
   if (gapLimits) {
     into.gapLimits = *gapLimits;
   } else {
@@ -113,6 +114,29 @@ bool HistoryCharts::Read(int type, std::optional<std::int64_t> fromMs,
   }
   std::sort(kept.begin(), kept.end());
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  // Where the line breaks, as only the whole series can tell: kept points with a value lie
+  // far apart where the series runs on without a pause.
+  const std::vector<std::int64_t>& times = into.series.timesMs;
+  for (std::size_t p = 0; p < into.series.values.size(); ++p) {
+    const std::vector<double>& values = into.series.values[p];
+    std::vector<std::uint8_t>& gaps = into.gapsBefore.emplace_back(kept.size(), 0);
+    std::optional<std::int64_t> previous;
+    bool paused = false;
+    for (std::size_t k = 0, j = 0; k < n; ++k) {
+      const bool isKept = j < kept.size() && kept[j] == k;
+      if (!std::isnan(values[k])) {
+        paused =
+            paused || (previous && static_cast<double>(times[k]) - static_cast<double>(*previous) >
+                                       into.gapLimits[p]);
+        previous = times[k];
+        if (isKept) {
+          gaps[j] = paused ? 1 : 0;
+          paused = false;
+        }
+      }
+      if (isKept) ++j;
+    }
+  }
   KeepOnly(into.series, kept);
   into.coarse = true;
   return true;
@@ -211,7 +235,9 @@ void HistoryCharts::Build(double fromMs, double toMs, std::vector<TelemetryChart
     const auto column = static_cast<std::size_t>(at - h->series.parameters.begin());
     const std::vector<double>& values = h->series.values[column];
     const ReducedSeries r =
-        ReduceM4(h->series.timesMs, values, fromMs, toMs, columns, h->gapLimits[column]);
+        ReduceM4(h->series.timesMs, values, fromMs, toMs, columns, h->gapLimits[column],
+                 h->coarse ? std::span<const std::uint8_t>(h->gapsBefore[column])
+                           : std::span<const std::uint8_t>());
     p.segmentStarts = r.segmentStarts;
     p.points.reserve(r.kept.size());
     for (const std::size_t k : r.kept) {

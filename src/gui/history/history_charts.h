@@ -71,6 +71,8 @@ class HistoryCharts : public QObject {
     std::optional<std::int64_t> fromMs, toMs;
     HistorySeries series;
     std::vector<double> gapLimits;  // per parameter, of the whole series read first
+    // Per parameter when coarse: whether the beacons read paused before each one kept.
+    std::vector<std::vector<std::uint8_t>> gapsBefore;
     bool coarse = false;
     std::size_t beacons = 0;  // read, before any reduction
   };

@@ -161,7 +161,12 @@ QWidget* HistoryWindow::BuildControls() {
     edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
     edit->setCalendarPopup(true);
     edit->setMinimumDateTime(ToDateTime(0));
-    connect(edit, &QDateTimeEdit::editingFinished, this, &HistoryWindow::OnEditsChanged);
+    // Focus leaving a box ends an edit too: the range stays until the user changes an end.
+    connect(edit, &QDateTimeEdit::editingFinished, this, [this] {
+      if (fromEdit_->dateTime() != shownFrom_ || toEdit_->dateTime() != shownTo_) {
+        OnEditsChanged();
+      }
+    });
     return edit;
   };
   fromEdit_ = makeEdit("historyFrom");
@@ -351,6 +356,8 @@ void HistoryWindow::ShowRangeInEdits(const HistoryRange& range) {
     const QSignalBlocker block(edit);
     edit->setDateTime(ToDateTime(ms.value_or(0)));
   }
+  shownFrom_ = fromEdit_->dateTime();
+  shownTo_ = toEdit_->dateTime();
 }
 
 void HistoryWindow::OnEditsChanged() {
@@ -378,6 +385,15 @@ bool HistoryWindow::ChartParameter(int index, bool overlay) {
 }
 
 bool HistoryWindow::CheckForNew() {
+  // A file deleted or replaced in its place: what stands at the path now, if anything.
+  if (store_.FileMoved()) {
+    store_.Close();
+    dataVersion_.reset();
+    OpenStore();
+    FillSpacecraft();
+    ApplyScope();
+    return true;
+  }
   if (!store_.IsOpen()) {
     if (!OpenStore()) return false;
     FillSpacecraft();

@@ -6,6 +6,7 @@
 // receptions. It follows new beacons as a live session or another program records them.
 #pragma once
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -128,6 +129,7 @@ class HistoryWindow : public QMainWindow {
   QComboBox* rangeBox_ = nullptr;
   QDateTimeEdit* fromEdit_ = nullptr;
   QDateTimeEdit* toEdit_ = nullptr;
+  QDateTime shownFrom_, shownTo_;  // what the view last put in them
   QLabel* statusLabel_ = nullptr;
   QLabel* noDataLabel_ = nullptr;
   QPlainTextEdit* details_ = nullptr;
