@@ -59,6 +59,27 @@ class HistoryFeedTest : public QObject {
     QCOMPARE(stats->receptions, 376 + 498);  // each station's reception of a frame
   }
 
+  // A history file deleted while the window is open: the next load records into a new
+  // file at its place rather than into the deleted one, where nothing could find it.
+  void deletedHistoryIsMadeAnew() {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    const QString path = f.folder.filePath("history.sqlite");
+    w.OpenHistory(path, true);
+    w.Loader()->LoadPaths({Sample("demo.kss")});
+    QCOMPARE(FramesIn(w), 376);
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+    w.Loader()->LoadPaths({Sample("demo.kss")});
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(FramesIn(w), 376);
+    HistoryStore reader;
+    QVERIFY(reader.Open(path.toStdString()).status != HistoryOpenStatus::kRefused);
+    const auto stats = reader.Stats();
+    QVERIFY(stats);
+    QCOMPARE(stats->frames, 376);
+    QVERIFY(FrameLogView(w)->toPlainText().contains("was deleted or replaced"));
+  }
+
   // With the switch off the window reads without recording.
   void switchOffRecordsNothing() {
     WindowFixture f;

@@ -29,6 +29,7 @@ HistoryFeed::~HistoryFeed() = default;
 
 void HistoryFeed::Open(const QString& path) {
   Close();
+  openedPath_ = path;
   path_ = QDir::toNativeSeparators(path);
   if (path.isEmpty()) return;
   const QString folder = QFileInfo(path).absolutePath();
@@ -67,6 +68,13 @@ void HistoryFeed::Open(const QString& path) {
 
 void HistoryFeed::Close() { store_.Close(); }
 
+void HistoryFeed::FollowPath() {
+  if (!store_.FileMoved()) return;
+  emit Note(tr("History %1 was deleted or replaced; recording goes to the file at that place")
+                .arg(path_));
+  Open(openedPath_);
+}
+
 bool HistoryFeed::Recording() const {
   return recordingWanted_ && store_.IsOpen() && store_.Writable();
 }
@@ -84,6 +92,7 @@ RecordingSink::~RecordingSink() { End(); }
 
 void RecordingSink::Begin(HistoryFeed& feed, const QString& source, std::size_t batchFrames) {
   End();
+  feed.FollowPath();
   if (!feed.Recording()) return;
   feed_ = &feed;
   recorder_ = std::make_unique<HistoryRecorder>(*feed.Store(), source.toStdString(), batchFrames);

@@ -28,6 +28,9 @@ class HistoryFeed : public QObject {
   /// named with the reason, and the window goes on without it. Notes say what happened.
   void Open(const QString& path);
   void Close();
+  /// Opens the path again when the open file was deleted or replaced there, so that what is
+  /// recorded next goes to the file a reader finds at that path, not to one no name leads to.
+  void FollowPath();
 
   /// Whether loads and sessions are recorded: the user's switch, and a file open for
   /// recording.
@@ -54,6 +57,7 @@ class HistoryFeed : public QObject {
   QWidget* dialogParent_;
   HistoryStore store_;
   QString path_;
+  QString openedPath_;  // as given to Open
   bool recordingWanted_ = true;
 };
 
