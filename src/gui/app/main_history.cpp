@@ -13,6 +13,7 @@
 #include "chart/chart_area.h"
 #include "commands/load_command.h"
 #include "history/history_feed.h"
+#include "history/history_store.h"
 #include "history/history_window.h"
 #include "limits/limits_controller.h"
 #include "panel/parameter_panel.h"
@@ -106,14 +107,15 @@ void MainWindow::NoteInputScope() {
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
     for (const TelemetryRecord& r : workspace_.state.Store(type).Records()) {
       if (r.SpacecraftId != *chosen) continue;
-      const std::optional<std::int64_t> seconds = ParseDateTimeText(r.RxTimestamp);
-      if (!seconds) continue;
-      first = first ? std::min(*first, *seconds) : *seconds;
-      last = last ? std::max(*last, *seconds) : *seconds;
+      // Read as the history reads it, ISO 8601 texts included.
+      const std::optional<std::int64_t> ms = HistoryRxTime::FromText(r.RxTimestamp).ms;
+      if (!ms) continue;
+      first = first ? std::min(*first, *ms) : *ms;
+      last = last ? std::max(*last, *ms) : *ms;
     }
   }
   InputScope scope{std::string(SpacecraftName(*chosen)), std::nullopt};
-  if (first) scope.span = HistoryRange{*first * 1000, *last * 1000 + 1000};
+  if (first) scope.span = HistoryRange{*first, *last + 1000};
   pendingScope_ = scope;
   ApplyPendingScope();
 }
