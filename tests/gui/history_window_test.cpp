@@ -25,6 +25,7 @@
 #include <set>
 
 #include "chart/chart_trace_item.h"
+#include "commands/load_command.h"
 #include "commands/workspace.h"
 #include "gui_test_support.h"
 #include "history/history_charts.h"
@@ -371,6 +372,38 @@ class HistoryWindowTest : public QObject {
       QVERIFY2(v.Range() == range, spacecraft);
       QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(2));
     }
+  }
+
+  // After a load the view opens on its spacecraft and on the span of its receive times,
+  // read as the history reads them: ISO 8601 texts with milliseconds included.
+  void opensOnTheLastLoad() {
+    WindowFixture f;
+    MainWindow& w = *f.window;
+    w.OpenHistory(f.folder.filePath("history.sqlite"), true);
+    QList<QByteArray> frames;
+    const char* times[] = {"2024-03-01T10:00:00.250Z", "2024-03-01T10:05:00.500Z",
+                           "2024-03-01T10:09:59.750Z"};
+    for (const char* t : times) {
+      frames << ReceiveTimeFrame(t) << BeaconFrame(2, demo::kAistechsat2);
+      PutBigEndian(frames.back(), 25, frames.size(), 4);  // a frame of its own each
+    }
+    const QString file = f.folder.filePath("iso times.kss");
+    QVERIFY(WriteBytes(file, Kiss(frames)));
+    w.Loader()->LoadPaths({file});
+    w.ShowHistory();
+    HistoryWindow* v = w.HistoryView();
+    QVERIFY(v && v->HistoryOpen());
+    QCOMPARE(v->Spacecraft(), std::string("AISTECHSAT-2"));
+    const std::int64_t first = *HistoryRxTime::FromText(times[0]).ms;
+    const std::int64_t last = *HistoryRxTime::FromText(times[2]).ms;
+    // The range's ends are whole seconds, as its from/to boxes show them.
+    const HistoryRange r = v->Range();
+    QVERIFY(r.fromMs && r.toMs);
+    QVERIFY2(
+        *r.fromMs <= first && *r.fromMs > first - 1000 && *r.toMs > last && *r.toMs <= last + 1000,
+        qPrintable(QString("%1 %2").arg(*r.fromMs).arg(*r.toMs)));
+    QVERIFY(v->ChartParameter(kBattery, false));
+    QCOMPARE(v->Charts()->BeaconsInRange(), std::size_t(3));
   }
 
   // A click on a point, or Enter on its read-out, shows that beacon on the window's panel,
