@@ -6,7 +6,7 @@
 namespace kestrova {
 
 void HistoryFrameSink::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
-  if (next_ && next_->WantsFrames()) next_->OnFrame(frame, length);
+  ForwardingSink::OnFrame(frame, length);
   if (frame.empty()) return;
   if (frame[0] == kReceiveTimeCommand) {
     // The reader turns the 8-byte form into whole seconds; the milliseconds are kept here
@@ -31,24 +31,7 @@ void HistoryFrameSink::OnReceiveTime(std::string_view rxTimestamp) {
   rx_ = HistoryRxTime::FromText(rxTimestamp);
   if (pendingMs_ && rx_.ms && *pendingMs_ / 1000 * 1000 == *rx_.ms) rx_.ms = *pendingMs_;
   pendingMs_.reset();
-  if (next_) next_->OnReceiveTime(rxTimestamp);
-}
-
-void HistoryFrameSink::OnLogLine(std::string_view line) {
-  if (next_) next_->OnLogLine(line);
-}
-
-void HistoryFrameSink::OnPayloadFrame(std::string_view hex, std::string_view text) {
-  if (next_) next_->OnPayloadFrame(hex, text);
-}
-
-void HistoryFrameSink::OnBeacon(int type, const TelemetryRecord* record,
-                                std::uint64_t frameNumber) {
-  if (next_) next_->OnBeacon(type, record, frameNumber);
-}
-
-void HistoryFrameSink::OnReceptionSource(const ReceptionSource& source) {
-  if (next_) next_->OnReceptionSource(source);
+  ForwardingSink::OnReceiveTime(rxTimestamp);
 }
 
 void ArchiveHistoryAdapter::OnArchiveLine(std::int64_t timeUs, std::span<const std::uint8_t> bytes,
@@ -66,7 +49,7 @@ void ArchiveHistoryAdapter::OnReceptionSource(const ReceptionSource& source) {
 void ArchiveHistoryAdapter::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
   if (replayed_ && !frame.empty() && frame[0] != kReceiveTimeCommand) {
     replayed_ = false;  // recorded from its lines already
-    if (Next() && Next()->WantsFrames()) Next()->OnFrame(frame, length);
+    ForwardingSink::OnFrame(frame, length);
     return;
   }
   HistoryFrameSink::OnFrame(frame, length);

@@ -20,34 +20,19 @@ namespace kestrova {
 /// times (to the millisecond for the 8-byte form), every other frame is recorded with the
 /// latest of them. Everything is passed on to `next` too, so a load can record while it
 /// shows.
-class HistoryFrameSink : public ReaderSink {
+class HistoryFrameSink : public ForwardingSink {
  public:
   explicit HistoryFrameSink(HistoryRecorder& recorder, ReaderSink* next = nullptr)
-      : recorder_(recorder), next_(next) {}
+      : ForwardingSink(next), recorder_(recorder) {}
 
-  bool WantsLogLines() const override { return next_ && next_->WantsLogLines(); }
   bool WantsFrames() const override { return true; }
   void OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) override;
-  void OnLogLine(std::string_view line) override;
-  void OnPayloadFrame(std::string_view hex, std::string_view text) override;
-  void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) override;
-  bool WantsBeaconsBeyondStores() const override {
-    return next_ && next_->WantsBeaconsBeyondStores();
-  }
-  void OnBeaconBeyondStore(int type, const TelemetryRecord& record) override {
-    if (next_) next_->OnBeaconBeyondStore(type, record);
-  }
   void OnReceiveTime(std::string_view rxTimestamp) override;
-  void OnReceptionSource(const ReceptionSource& source) override;
 
   HistoryRecorder& Recorder() { return recorder_; }
 
- protected:
-  ReaderSink* Next() const { return next_; }
-
  private:
   HistoryRecorder& recorder_;
-  ReaderSink* next_;
   HistoryRxTime rx_;                       // the latest receive time; none at the start
   std::optional<std::int64_t> pendingMs_;  // milliseconds of an 8-byte receive-time frame
 };

@@ -66,6 +66,47 @@ class ReaderSink {
   virtual void OnReceptionSource(const ReceptionSource& /*source*/) {}
 };
 
+/// A sink that hands everything on to `next` (when there is one) and asks for what `next`
+/// asks for: the base of sinks that look at some of what passes and change none of it.
+class ForwardingSink : public ReaderSink {
+ public:
+  explicit ForwardingSink(ReaderSink* next = nullptr) : next_(next) {}
+
+  bool WantsLogLines() const override { return next_ && next_->WantsLogLines(); }
+  bool WantsFrames() const override { return next_ && next_->WantsFrames(); }
+  void OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) override {
+    if (next_ && next_->WantsFrames()) next_->OnFrame(frame, length);
+  }
+  void OnLogLine(std::string_view line) override {
+    if (next_) next_->OnLogLine(line);
+  }
+  void OnPayloadFrame(std::string_view hex, std::string_view text) override {
+    if (next_) next_->OnPayloadFrame(hex, text);
+  }
+  void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) override {
+    if (next_) next_->OnBeacon(type, record, frameNumber);
+  }
+  bool WantsBeaconsBeyondStores() const override {
+    return next_ && next_->WantsBeaconsBeyondStores();
+  }
+  void OnBeaconBeyondStore(int type, const TelemetryRecord& record) override {
+    if (next_) next_->OnBeaconBeyondStore(type, record);
+  }
+  void OnReceiveTime(std::string_view rxTimestamp) override {
+    if (next_) next_->OnReceiveTime(rxTimestamp);
+  }
+  void OnReceptionSource(const ReceptionSource& source) override {
+    if (next_) next_->OnReceptionSource(source);
+  }
+
+ protected:
+  ReaderSink* Next() const { return next_; }
+  void SetNext(ReaderSink* next) { next_ = next; }
+
+ private:
+  ReaderSink* next_;
+};
+
 /// Where decoded beacons go: the stores (capped at 1000 each), or a scratch record
 /// per type that is handed to the sink, for callers that want every beacon.
 enum class BeaconTarget { kStores, kStream };

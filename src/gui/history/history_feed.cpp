@@ -97,7 +97,8 @@ void RecordingSink::Begin(HistoryFeed& feed, const QString& source, std::size_t 
   feed_ = &feed;
   recorder_ = std::make_unique<HistoryRecorder>(*feed.Store(), source.toStdString(), batchFrames);
   committedNew_ = 0;
-  adapter_ = std::make_unique<ArchiveHistoryAdapter>(*recorder_, next_);
+  adapter_ = std::make_unique<ArchiveHistoryAdapter>(*recorder_, views_);
+  SetNext(adapter_.get());
 }
 
 bool RecordingSink::Commit() {
@@ -105,7 +106,7 @@ bool RecordingSink::Commit() {
   if (recorder_->Failed()) return false;
   if (!recorder_->Commit()) {
     feed_->ReportFailure(*recorder_);
-    adapter_.reset();  // nothing more is recorded; everything still reaches the views
+    StopRecording();  // nothing more is recorded; everything still reaches the views
     return false;
   }
   if (const std::uint64_t fresh = recorder_->Counts().newReceptions; fresh != committedNew_) {
@@ -119,28 +120,17 @@ std::optional<HistoryCounts> RecordingSink::End() {
   if (!recorder_) return std::nullopt;
   Commit();
   const HistoryCounts counts = recorder_->Counts();
-  adapter_.reset();
+  StopRecording();
   recorder_.reset();
   feed_ = nullptr;
   return counts;
 }
 
-void RecordingSink::OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) {
-  Target().OnFrame(frame, length);
+void RecordingSink::StopRecording() {
+  SetNext(views_);
+  adapter_.reset();
 }
-void RecordingSink::OnLogLine(std::string_view line) { Target().OnLogLine(line); }
-void RecordingSink::OnPayloadFrame(std::string_view hex, std::string_view text) {
-  Target().OnPayloadFrame(hex, text);
-}
-void RecordingSink::OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) {
-  Target().OnBeacon(type, record, frameNumber);
-}
-void RecordingSink::OnReceiveTime(std::string_view rxTimestamp) {
-  Target().OnReceiveTime(rxTimestamp);
-}
-void RecordingSink::OnReceptionSource(const ReceptionSource& source) {
-  Target().OnReceptionSource(source);
-}
+
 void RecordingSink::OnArchiveLine(std::int64_t time, std::span<const std::uint8_t> bytes,
                                   std::string_view station) {
   if (adapter_) adapter_->OnArchiveLine(time, bytes, station);

@@ -64,9 +64,9 @@ class HistoryFeed : public QObject {
 /// A reader sink (and an InputLoad's line observer) that records what passes into the
 /// history between Begin and End, and passes everything on to `next`: give it to a load or a
 /// live session in place of the views.
-class RecordingSink : public ReaderSink, public ArchiveLineObserver {
+class RecordingSink : public ForwardingSink, public ArchiveLineObserver {
  public:
-  explicit RecordingSink(ReaderSink* next) : next_(next) {}
+  explicit RecordingSink(ReaderSink* next) : ForwardingSink(next), views_(next) {}
   ~RecordingSink() override;
 
   /// Records what comes next as coming from `source` (a file's path, tcp://HOST:PORT),
@@ -77,27 +77,15 @@ class RecordingSink : public ReaderSink, public ArchiveLineObserver {
   /// Commits and stops recording; what was recorded since Begin, nullopt when nothing was.
   std::optional<HistoryCounts> End();
 
-  bool WantsLogLines() const override { return next_ && next_->WantsLogLines(); }
-  bool WantsFrames() const override { return adapter_ || (next_ && next_->WantsFrames()); }
-  void OnFrame(std::span<const std::uint8_t> frame, std::uint64_t length) override;
-  void OnLogLine(std::string_view line) override;
-  void OnPayloadFrame(std::string_view hex, std::string_view text) override;
-  void OnBeacon(int type, const TelemetryRecord* record, std::uint64_t frameNumber) override;
-  bool WantsBeaconsBeyondStores() const override {
-    return next_ && next_->WantsBeaconsBeyondStores();
-  }
-  void OnBeaconBeyondStore(int type, const TelemetryRecord& record) override {
-    Target().OnBeaconBeyondStore(type, record);
-  }
-  void OnReceiveTime(std::string_view rxTimestamp) override;
-  void OnReceptionSource(const ReceptionSource& source) override;
   void OnArchiveLine(std::int64_t time, std::span<const std::uint8_t> bytes,
                      std::string_view station) override;
 
  private:
-  ReaderSink& Target() { return adapter_ ? *adapter_ : *next_; }
+  // From Begin to here everything passes through the adapter, which hands it on to the
+  // views; from here it goes to the views alone.
+  void StopRecording();
 
-  ReaderSink* next_;
+  ReaderSink* views_;
   HistoryFeed* feed_ = nullptr;
   std::unique_ptr<HistoryRecorder> recorder_;
   std::unique_ptr<ArchiveHistoryAdapter> adapter_;
