@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "history/history_store.h"
 #include "telemetry/beacon_layouts.h"
@@ -79,38 +80,33 @@ HistoryAlarmAck ToHistory(const AlarmAck& a) {
   return h;
 }
 
+// Each state's mark and the tint of a cell that names it, by LimitState; none without a
+// limit.
+struct StateColours {
+  QRgb mark;
+  QRgb tint;
+};
+constexpr StateColours kStateColours[] = {
+    {0, 0},                                     // kNoLimit
+    {qRgb(30, 150, 60), qRgb(220, 242, 222)},   // kGreen
+    {qRgb(215, 160, 0), qRgb(255, 238, 170)},   // kYellow
+    {qRgb(215, 25, 25), qRgb(255, 200, 200)},   // kRed
+    {qRgb(128, 60, 170), qRgb(232, 215, 245)},  // kStale
+};
+static_assert(std::size(kStateColours) == static_cast<std::size_t>(LimitState::kStale) + 1);
+
 }  // namespace
 
 QColor LimitStateColour(LimitState state) {
-  switch (state) {
-    case LimitState::kGreen:
-      return QColor(30, 150, 60);
-    case LimitState::kYellow:
-      return QColor(215, 160, 0);
-    case LimitState::kRed:
-      return QColor(215, 25, 25);
-    case LimitState::kStale:
-      return QColor(128, 60, 170);
-    case LimitState::kNoLimit:
-      break;
-  }
-  return {};
+  return state == LimitState::kNoLimit
+             ? QColor()
+             : QColor(kStateColours[static_cast<std::size_t>(state)].mark);
 }
 
 QColor LimitStateTint(LimitState state) {
-  switch (state) {
-    case LimitState::kGreen:
-      return QColor(220, 242, 222);
-    case LimitState::kYellow:
-      return QColor(255, 238, 170);
-    case LimitState::kRed:
-      return QColor(255, 200, 200);
-    case LimitState::kStale:
-      return QColor(232, 215, 245);
-    case LimitState::kNoLimit:
-      break;
-  }
-  return {};
+  return state == LimitState::kNoLimit
+             ? QColor()
+             : QColor(kStateColours[static_cast<std::size_t>(state)].tint);
 }
 
 QString LimitStateWord(LimitState state) {
