@@ -57,16 +57,8 @@ CheckOptions ParseCheckArgs(const std::vector<std::string>& args) {
   o.live = live.source;
   o.liveText = live.text;
   if (!o.limits) throw UsageError("check needs --limits FILE");
-  if (o.live && !o.files.empty()) {
-    throw UsageError("a tcp:// source is read alone, without files");
-  }
-  if (!o.live && o.files.empty()) {
-    throw UsageError("check needs at least one FILE or a tcp:// source");
-  }
-  if (!o.live && (!o.reconnect || o.kissOut)) {
-    throw UsageError(std::string(o.kissOut ? "--kiss-out" : "--no-reconnect") +
-                     " goes with a tcp:// source");
-  }
+  CheckSources(o.files.size(), live, o.reconnect, o.kissOut.has_value(),
+               "check needs at least one FILE or a tcp:// source");
   return o;
 }
 

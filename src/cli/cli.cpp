@@ -97,13 +97,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
   o.liveText = live.text;
   if (o.command == "parameters") {
     if (!o.files.empty() || o.live) throw UsageError("parameters takes no FILE");
-  } else if (o.live) {
-    if (!o.files.empty()) throw UsageError("a tcp:// source is read alone, without files");
-  } else if (o.files.empty()) {
-    throw UsageError(o.command + " needs at least one FILE or a tcp:// source");
-  } else if (!o.reconnect || o.kissOut) {
-    throw UsageError(std::string(o.kissOut ? "--kiss-out" : "--no-reconnect") +
-                     " goes with a tcp:// source");
+  } else {
+    CheckSources(o.files.size(), live, o.reconnect, o.kissOut.has_value(),
+                 o.command + " needs at least one FILE or a tcp:// source");
   }
   return o;
 }

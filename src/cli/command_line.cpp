@@ -45,6 +45,18 @@ void ScanCommandLine(const std::vector<std::string>& args, std::size_t first,
   }
 }
 
+void CheckSources(std::size_t files, const LiveOperand& live, bool reconnect, bool kissOut,
+                  const std::string& noSource) {
+  if (live.source) {
+    if (files > 0) throw UsageError("a tcp:// source is read alone, without files");
+  } else if (files == 0) {
+    throw UsageError(noSource);
+  } else if (!reconnect || kissOut) {
+    throw UsageError(std::string(kissOut ? "--kiss-out" : "--no-reconnect") +
+                     " goes with a tcp:// source");
+  }
+}
+
 int ParseWholeNumber(std::string_view text, int min, int max, std::string_view option) {
   int value = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -59,6 +59,12 @@ void ScanCommandLine(const std::vector<std::string>& args, std::size_t first,
                      const std::function<void(const std::string&)>& operand, LiveOperand& live,
                      const std::function<void(CommandOption&)>& option);
 
+/// The rules every command that reads sources keeps: a tcp:// source is read alone,
+/// `noSource` is the complaint when there is none, and --kiss-out (`kissOut`) and
+/// --no-reconnect (`reconnect` false) go with a tcp:// source. UsageError when one is broken.
+void CheckSources(std::size_t files, const LiveOperand& live, bool reconnect, bool kissOut,
+                  const std::string& noSource);
+
 /// `text` as a whole number from `min` to `max`, or UsageError naming `option`.
 int ParseWholeNumber(std::string_view text, int min, int max, std::string_view option);
 

@@ -173,11 +173,8 @@ HistoryOptions ParseHistoryArgs(const std::vector<std::string>& args) {
   o.live = live.source;
   o.liveText = live.text;
   if (o.sub == "import") {
-    if (o.sources.empty() && !o.live)
-      throw UsageError("history import needs a FILE or a tcp:// source");
-    if (o.live && !o.sources.empty())
-      throw UsageError("a tcp:// source is read alone, without files");
-    if (!o.reconnect && !o.live) throw UsageError("--no-reconnect goes with a tcp:// source");
+    CheckSources(o.sources.size(), live, o.reconnect, false,
+                 "history import needs a FILE or a tcp:// source");
   }
   if (o.sub == "export") {
     if (!o.spacecraft) {
