@@ -52,28 +52,11 @@ void MainWindow::BuildFileMenu() {
   file->addSeparator();
   AddLimitsActions(file);
   file->addSeparator();
-  QAction* saveChart = file->addAction(tr("Save Chart &As…"));
-  saveChart->setObjectName("SaveChartAs");
-  connect(saveChart, &QAction::triggered, chartCommands_, &ChartCommands::SaveChartAs);
-  QAction* copyChart = file->addAction(tr("Cop&y Chart"));
-  copyChart->setObjectName("CopyChart");
-  connect(copyChart, &QAction::triggered, chartCommands_, &ChartCommands::CopyChart);
-  QAction* chartData = file->addAction(tr("Export Chart &Data…"));
-  chartData->setObjectName("ExportChartData");
-  connect(chartData, &QAction::triggered, chartCommands_, &ChartCommands::ExportChartData);
+  chartCommands_->AddActions(*file, QString());
   file->addSeparator();
   QAction* exit = file->addAction("E&xit");
   exit->setObjectName("MenuFileExit");
   connect(exit, &QAction::triggered, this, &MainWindow::Exit);
-
-  // The chart's own menu: what the File menu offers for it, and going back to the whole chart.
-  QAction* resetZoom = new QAction(tr("&Reset Zoom"), chart_);
-  resetZoom->setObjectName("ResetChartZoom");
-  connect(resetZoom, &QAction::triggered, chart_, &TelemetryChart::ResetZoom);
-  auto* separator = new QAction(chart_);
-  separator->setSeparator(true);
-  chart_->addActions({saveChart, copyChart, chartData, separator, resetZoom});
-  chart_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void MainWindow::BuildOtherMenus() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/chart_commands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -113,6 +115,26 @@ void ChartCommands::ExportChartData() {
   const std::string csv = data_ ? data_() : chart_.VisibleDataCsv();
   Report(WriteFileAtomically(QDir::toNativeSeparators(path),
                              QByteArray(csv.data(), static_cast<qsizetype>(csv.size()))));
+}
+
+void ChartCommands::AddActions(QMenu& menu, const QString& namePrefix) {
+  const auto add = [&](const QString& text, const char* name, void (ChartCommands::*command)()) {
+    QAction* action = menu.addAction(text);
+    action->setObjectName(namePrefix + name);
+    connect(action, &QAction::triggered, this, command);
+    return action;
+  };
+  QAction* save = add(tr("Save Chart &As…"), "SaveChartAs", &ChartCommands::SaveChartAs);
+  QAction* copy = add(tr("Cop&y Chart"), "CopyChart", &ChartCommands::CopyChart);
+  QAction* data =
+      add(tr("Export Chart &Data…"), "ExportChartData", &ChartCommands::ExportChartData);
+  QAction* resetZoom = new QAction(tr("&Reset Zoom"), &chart_);
+  resetZoom->setObjectName(namePrefix + "ResetChartZoom");
+  connect(resetZoom, &QAction::triggered, &chart_, &TelemetryChart::ResetZoom);
+  auto* separator = new QAction(&chart_);
+  separator->setSeparator(true);
+  chart_.addActions({save, copy, data, separator, resetZoom});
+  chart_.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 }  // namespace kestrova

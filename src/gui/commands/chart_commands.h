@@ -10,6 +10,8 @@
 
 class QWidget;
 
+class QMenu;
+
 namespace kestrova {
 
 class TelemetryChart;
@@ -43,6 +45,11 @@ class ChartCommands : public QObject {
   void CopyChart();
   /// The records inside the chart's view as CSV (UTF-8, ",", "." decimal point).
   void ExportChartData();
+
+  /// Puts Save Chart As, Copy Chart and Export Chart Data into `menu`, and the same with
+  /// Reset Zoom into the chart's own (right-click) menu; each action's object name is
+  /// `namePrefix` and the command's name.
+  void AddActions(QMenu& menu, const QString& namePrefix);
 
  signals:
   /// A text for the status line.

@@ -206,15 +206,7 @@ QWidget* HistoryWindow::BuildDetails() {
 
 void HistoryWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
-  QAction* saveChart = file->addAction(tr("Save Chart &As…"));
-  saveChart->setObjectName("HistorySaveChartAs");
-  connect(saveChart, &QAction::triggered, chartCommands_, &ChartCommands::SaveChartAs);
-  QAction* copyChart = file->addAction(tr("Cop&y Chart"));
-  copyChart->setObjectName("HistoryCopyChart");
-  connect(copyChart, &QAction::triggered, chartCommands_, &ChartCommands::CopyChart);
-  QAction* chartData = file->addAction(tr("Export Chart &Data…"));
-  chartData->setObjectName("HistoryExportChartData");
-  connect(chartData, &QAction::triggered, chartCommands_, &ChartCommands::ExportChartData);
+  chartCommands_->AddActions(*file, "History");
   file->addSeparator();
   QAction* csv = file->addAction(tr("Export Range as &CSV…"));
   csv->setObjectName("HistoryExportCsv");
@@ -227,13 +219,6 @@ void HistoryWindow::BuildMenus() {
   QAction* close = file->addAction(tr("&Close"));
   close->setShortcut(QKeySequence::Close);
   connect(close, &QAction::triggered, this, &QWidget::close);
-
-  QAction* resetZoom = new QAction(tr("&Reset Zoom"), chart_);
-  connect(resetZoom, &QAction::triggered, chart_, &TelemetryChart::ResetZoom);
-  auto* separator = new QAction(chart_);
-  separator->setSeparator(true);
-  chart_->addActions({saveChart, copyChart, chartData, separator, resetZoom});
-  chart_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void HistoryWindow::SetFileChooser(SaveFileChooser chooser) {
