@@ -5,6 +5,7 @@
 // across a restart, the chart shades the bands, a faulty file is refused whole, the file is
 // found at start, and a live session's new red raises attention while loads stay quiet.
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QGraphicsRectItem>
 #include <QHeaderView>
@@ -451,6 +452,10 @@ class LimitsWindowTest : public QObject {
     MainWindow& w = *f.window;
     ScriptedKeys keys;
     w.SetKeyStateSource(&keys);
+    // The window's clock stands still at the start, before any beacon arrives, so nothing
+    // turns stale until the test moves it on, however slow the machine.
+    std::int64_t nowMs = QDateTime::currentMSecsSinceEpoch();
+    w.Limits()->SetClock([&nowMs] { return nowMs; });
     QVERIFY(w.OpenLimitsFile(
         WriteFile(f.folder, "limits.yaml", QByteArray(kLimitsYaml) + "stale_after_s: 1\n")));
     KissServer server;
@@ -472,6 +477,7 @@ class LimitsWindowTest : public QObject {
     QTRY_COMPARE(w.BoxMarks()->Shown(kBattery), LimitState::kRed);
 
     // Nothing for more than a second: stale, limits or not.
+    nowMs = QDateTime::currentMSecsSinceEpoch() + 60'000;
     QTRY_COMPARE_WITH_TIMEOUT(w.BoxMarks()->Shown(kBattery), LimitState::kStale, 5000);
     QCOMPARE(w.BoxMarks()->Shown(kBattery + 1), LimitState::kStale);
     QVERIFY(Panel(w)->ValueBox(kBattery)->toolTip().contains("stale: no beacon of type 2"));

@@ -27,8 +27,6 @@ constexpr int kFlushRetryMs = 2000;
 constexpr int kFlushTries = 30;
 constexpr int kStaleCheckMs = 1000;
 
-std::int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-
 QString Number(int index, double value, char separator) {
   QString text = QString::fromStdString(FormatNumber(value, separator));
   const std::string_view unit = Parameter(index).unit;
@@ -306,7 +304,7 @@ void LimitsController::RaiseAttention() {
 void LimitsController::Acknowledge(const std::vector<AlarmKey>& alarms) {
   if (!monitor_) return;
   std::vector<AlarmAck> acks;
-  const std::int64_t now = NowMs();
+  const std::int64_t now = clock_();
   for (const AlarmKey& k : alarms) {
     if (auto ack = monitor_->Acknowledge(k.spacecraftId, k.index, now)) acks.push_back(*ack);
   }
@@ -428,7 +426,7 @@ LimitMarks LimitsController::MarksAt(const RecordSelection& selection, int n,
                                      char decimalSeparator) const {
   LimitMarks marks;
   if (!monitor_) return marks;
-  const std::int64_t now = NowMs();
+  const std::int64_t now = clock_();
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
     const RecordStore& store = state_.Store(type);
     const int slot = selection.SlotOf(type, n);

@@ -5,11 +5,13 @@
 // attention a new red calls for in a live session. Without a file it does nothing at all.
 #pragma once
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +95,10 @@ class LimitsController : public QObject {
   void Acknowledge(const std::vector<AlarmKey>& alarms);
   void AcknowledgeAll();
 
+  /// The clock that staleness and acknowledgements are timed by, in Unix milliseconds (the
+  /// system clock unless a test sets its own).
+  void SetClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
   /// The acknowledgements waiting to be written to the history file (tests).
   std::size_t PendingAcks() const { return pending_.size(); }
   /// Writes them now, waiting up to `waitMs` for the file; false when they still wait.
@@ -124,6 +130,7 @@ class LimitsController : public QObject {
   QString file_;
   QString settingsFile_;
   std::function<HistoryStore*()> ackStore_ = [] { return nullptr; };
+  std::function<std::int64_t()> clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
   std::vector<AlarmAck> acks_;  // known before a monitor is made
   std::vector<AlarmAck> pending_;
   int failedFlushes_ = 0;
