@@ -138,13 +138,7 @@ void ReadBeacon(const sql::Statement& s, int type, std::size_t valueCount, Histo
     ++column;
   }
   b.values.resize(valueCount);
-  for (std::size_t v = 0; v < valueCount; ++v, ++column) {
-    if (s.IsNull(column)) {
-      b.values[v].reset();
-    } else {
-      b.values[v] = s.Double(column);
-    }
-  }
+  for (std::size_t v = 0; v < valueCount; ++v, ++column) b.values[v] = s.OptionalDouble(column);
 }
 
 // The beacon in `frame` decoded alone, as the history stores it: the frame in a zeroed
@@ -546,6 +540,10 @@ HistoryOpenResult HistoryStore::Open(const fs::path& path, HistoryAccess access)
   if (wantWrite) {
     // WAL: readers never wait for the writer, and a killed writer loses only what it had
     // not committed. NORMAL: a commit is not flushed to the disk; the file stays whole.
+    // 16 KiB pages in a new file (an existing one keeps its own): a beacon row of some 600
+    // bytes leaves a 4 KiB page two-thirds used at best; larger pages mean fewer page splits
+    // on import and fewer pages to read for a series.
+    db.Exec(("PRAGMA page_size=" + std::to_string(kHistoryPageSize)).c_str());
     sql::Statement wal(db, "PRAGMA journal_mode=WAL", false);
     code = wal.Step();
     const bool inWal = code == SQLITE_ROW && wal.Text(0) == "wal";
@@ -1417,8 +1415,8 @@ std::optional<HistorySeries> HistoryStore::Series(std::string_view spacecraft,
     series.frameIds.push_back(s.Int(1));
     for (std::size_t p = 0; p < indexes.size(); ++p) {
       const int column = 2 + static_cast<int>(p);
-      series.values[p].push_back(s.IsNull(column) ? std::numeric_limits<double>::quiet_NaN()
-                                                  : s.Double(column));
+      series.values[p].push_back(
+          s.OptionalDouble(column).value_or(std::numeric_limits<double>::quiet_NaN()));
     }
   }
   if (code != SQLITE_DONE) {

@@ -28,6 +28,9 @@ inline constexpr std::size_t kHistoryFileBatch = 20000;
 /// How long a writer waits for another one before it gives up, in milliseconds.
 inline constexpr int kHistoryBusyTimeoutMs = 60000;
 
+/// The page size of a new history file, in bytes.
+inline constexpr int kHistoryPageSize = 16384;
+
 enum class HistoryAccess { kReadWrite, kReadOnly };
 
 enum class HistoryOpenStatus {

@@ -124,6 +124,12 @@ std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt
 
 double Statement::Double(int column) const { return sqlite3_column_double(stmt_, column); }
 
+std::optional<double> Statement::OptionalDouble(int column) const {
+  const double v = sqlite3_column_double(stmt_, column);
+  if (v == 0.0 && IsNull(column)) return std::nullopt;
+  return v;
+}
+
 std::string_view Statement::Text(int column) const {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   if (!p) return {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +88,9 @@ class Statement {
   bool IsNull(int column) const;
   std::int64_t Int(int column) const;
   double Double(int column) const;
+  /// The column as a number, none when it is NULL: one call into SQLite for most values,
+  /// since only a value read as 0 can be a NULL.
+  std::optional<double> OptionalDouble(int column) const;
   /// Valid until the next Step or Reset.
   std::string_view Text(int column) const;
   std::span<const std::uint8_t> Blob(int column) const;
