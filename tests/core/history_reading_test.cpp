@@ -109,6 +109,55 @@ TEST_F(HistoryReadingTest, SeriesOfSeveralParametersInTimeOrder) {
   EXPECT_FALSE(store.Error().empty());
 }
 
+// A series long enough to be read in two halves at once is the same series as the beacons
+// read one by one: nothing lost or doubled where the halves meet, in time order though the
+// frames were not recorded in it. While the store's own connection holds beacons it has not
+// committed, the series holds them too.
+TEST(HistoryLongSeries, ReadInHalvesIsTheWholeSeriesInOrder) {
+  test::ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "history.sqlite";
+  HistoryStore store;
+  ASSERT_EQ(store.Open(file).status, HistoryOpenStatus::kOk);
+  const int voltage = IndexOfKey("eps_battery_voltage");
+  constexpr int kBeacons = kHistorySplitFrameSpan + 1000;
+  const auto frame = [](int k) {
+    test::Bytes bytes = BeaconFrame(2, test::kLumeWord, 167);
+    for (int b = 0; b < 4; ++b) bytes[40 + b] = static_cast<std::uint8_t>(k >> (8 * b));
+    return bytes;
+  };
+  HistoryRecorder rec(store, "long.kss", 0);
+  for (int k = 0; k < kBeacons; ++k) {
+    // Frames in a scrambled time order, two of them at the same time.
+    const std::int64_t second = (static_cast<std::int64_t>(k) * 7919) % (kBeacons - 1);
+    ASSERT_TRUE(rec.Add(frame(k), At(kT0 + second * 1000)));
+  }
+  ASSERT_TRUE(rec.Commit());
+
+  HistoryStore reader;
+  ASSERT_EQ(reader.Open(file, HistoryAccess::kReadOnly).status, HistoryOpenStatus::kOk);
+  std::vector<HistoryBeacon> expected;
+  ASSERT_TRUE(reader.ForEachBeacon({"LUME-1", {}, {}, {2}, {voltage}},
+                                   [&](const HistoryBeacon& b) { expected.push_back(b); }));
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kBeacons));
+  for (HistoryStore* s : {&reader, &store}) {
+    const std::optional<HistorySeries> series = s->Series("LUME-1", std::vector<int>{voltage});
+    ASSERT_TRUE(series) << s->Error();
+    ASSERT_EQ(series->Size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(series->frameIds[k], expected[k].frameId) << k;
+      ASSERT_EQ(series->timesMs[k], *expected[k].rxTimeMs) << k;
+      ASSERT_EQ(series->values[0][k], *expected[k].values[0]) << k;
+    }
+  }
+
+  ASSERT_TRUE(rec.Add(frame(kBeacons), At(kT0 + 100'000'000)));  // not committed
+  const std::optional<HistorySeries> writing = store.Series("LUME-1", std::vector<int>{voltage});
+  ASSERT_TRUE(writing) << store.Error();
+  EXPECT_EQ(writing->Size(), expected.size() + 1);
+  EXPECT_EQ(writing->timesMs.back(), kT0 + 100'000'000);
+  EXPECT_EQ(reader.Series("LUME-1", std::vector<int>{voltage})->Size(), expected.size());
+}
+
 // A range read page by page, each after the last row of the one before, is the range read
 // whole, undated beacons (last) included.
 TEST_F(HistoryReadingTest, PagesJoinToTheWholeRange) {

@@ -279,6 +279,10 @@ struct HistoryStore::Impl {
   FrameBuffer buffer{};
   DecodedFrame decoded;
 
+  // The second connection of long series, opened at the first (HistoryStore::SplitReader).
+  sql::Database splitReader;
+  bool splitReaderTried = false;
+
   bool Prepare(std::string& error);
   // Runs a statement that returns at most one row of one integer.
   std::optional<std::int64_t> QueryInt(std::string_view sqlText, int& code) const;
@@ -1362,6 +1366,121 @@ bool HistoryStore::WideRange(const std::string& table, std::string_view spacecra
   return to - from >= kWideShare * (last - first);
 }
 
+// The first and last frame of a spacecraft's rows in `table`, each found in the table's key.
+std::optional<std::pair<std::int64_t, std::int64_t>> HistoryStore::FrameSpan(
+    const std::string& table, int spacecraftId) {
+  std::optional<std::int64_t> ends[2];
+  for (int e = 0; e < 2; ++e) {
+    sql::Statement s(impl_->db,
+                     "SELECT frame_id FROM " + table +
+                         " WHERE spacecraft_id = ?1 ORDER BY frame_id" +
+                         (e == 0 ? " LIMIT 1" : " DESC LIMIT 1"),
+                     false);
+    s.BindInt(1, spacecraftId);
+    if (s.Step() == SQLITE_ROW) ends[e] = s.Int(0);
+  }
+  if (!ends[0] || !ends[1]) return std::nullopt;
+  return std::pair(*ends[0], *ends[1]);
+}
+
+// A second read-only connection to the file, opened at its first use; none on a single core
+// or where it cannot be opened.
+sql::Database* HistoryStore::SplitReader() {
+  if (impl_->splitReaderTried) {
+    return impl_->splitReader.IsOpen() ? &impl_->splitReader : nullptr;
+  }
+  impl_->splitReaderTried = true;
+  if (std::thread::hardware_concurrency() < 2) return nullptr;
+  sql::Database& db = impl_->splitReader;
+  if (db.Open(path_.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) != SQLITE_OK) {
+    return nullptr;
+  }
+  db.SetBusyTimeout(kHistoryBusyTimeoutMs);
+  return &db;
+}
+
+namespace {
+
+// A series query ready to run on any connection to the file.
+struct SeriesQuery {
+  std::string text;
+  std::string_view spacecraft;
+  std::optional<int> spacecraftId;  // set: read in stored order, between two frames
+  std::optional<std::int64_t> fromMs, toMs;
+  std::size_t parameters = 0;
+};
+
+constexpr std::int64_t kFirstFrame = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kLastFrame = std::numeric_limits<std::int64_t>::max();
+
+HistorySeries BlankSeries(int type, std::span<const int> indexes) {
+  HistorySeries s;
+  s.type = type;
+  s.parameters.assign(indexes.begin(), indexes.end());
+  s.values.resize(indexes.size());
+  return s;
+}
+
+// The dated rows of `q` among frames [firstFrame, lastFrame], added to `into`; SQLite's code.
+int ReadSeriesRows(sql::Database& db, const SeriesQuery& q, std::int64_t firstFrame,
+                   std::int64_t lastFrame, HistorySeries& into) {
+  sql::Statement s(db, q.text, false);
+  q.spacecraftId ? s.BindInt(1, *q.spacecraftId) : s.BindText(1, q.spacecraft);
+  if (q.fromMs || q.toMs) {
+    s.BindInt(2, q.fromMs.value_or(std::numeric_limits<std::int64_t>::min()));
+    s.BindInt(3, q.toMs.value_or(std::numeric_limits<std::int64_t>::max()));
+  }
+  if (q.spacecraftId) {
+    s.BindInt(4, firstFrame);
+    s.BindInt(5, lastFrame);
+  }
+  int code = s.Step();
+  for (; code == SQLITE_ROW; code = s.Step()) {
+    if (s.IsNull(0)) continue;
+    into.timesMs.push_back(s.Int(0));
+    into.frameIds.push_back(s.Int(1));
+    for (std::size_t p = 0; p < q.parameters; ++p) {
+      into.values[p].push_back(s.OptionalDouble(2 + static_cast<int>(p))
+                                   .value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
+  }
+  return code;
+}
+
+void AppendSeries(HistorySeries& to, const HistorySeries& from) {
+  const auto append = [](auto& a, const auto& b) { a.insert(a.end(), b.begin(), b.end()); };
+  append(to.timesMs, from.timesMs);
+  append(to.frameIds, from.frameIds);
+  for (std::size_t p = 0; p < to.values.size(); ++p) append(to.values[p], from.values[p]);
+}
+
+// Orders a series by time, then frame; a history recorded as received is in order already.
+void SortSeries(HistorySeries& series) {
+  const std::size_t n = series.Size();
+  bool sorted = true;
+  for (std::size_t k = 1; k < n && sorted; ++k) {
+    sorted = std::pair(series.timesMs[k - 1], series.frameIds[k - 1]) <
+             std::pair(series.timesMs[k], series.frameIds[k]);
+  }
+  if (sorted) return;
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(series.timesMs[a], series.frameIds[a]) <
+           std::pair(series.timesMs[b], series.frameIds[b]);
+  });
+  const auto permute = [&](auto& v) {
+    std::remove_reference_t<decltype(v)> out(n);
+    for (std::size_t k = 0; k < n; ++k) out[k] = v[order[k]];
+    v = std::move(out);
+  };
+  permute(series.timesMs);
+  permute(series.frameIds);
+  for (std::vector<double>& v : series.values) permute(v);
+}
+
+}  // namespace
+
 std::optional<HistorySeries> HistoryStore::Series(std::string_view spacecraft,
                                                   std::span<const int> indexes,
                                                   std::optional<std::int64_t> fromMs,
@@ -1383,41 +1502,51 @@ std::optional<HistorySeries> HistoryStore::Series(std::string_view spacecraft,
   }
   error_.clear();
   const std::string table = HistoryTableName(type);
-  std::string columns = "rx_time_ms, frame_id";
+  SeriesQuery q{"SELECT rx_time_ms, frame_id", spacecraft, {}, fromMs, toMs, indexes.size()};
   for (const int i : indexes) {
-    columns += ", ";
-    columns += Parameter(i).key;
+    q.text += ", ";
+    q.text += Parameter(i).key;
   }
-  const bool bounded = fromMs || toMs;
   // The rows of a known spacecraft lie together in the table, ordered by frame: read in that
   // order and sorted here when the range holds much of them, else found through the index.
   const std::optional<int> id = SpacecraftIdOfName(spacecraft);
-  const bool inOrder = id && WideRange(table, spacecraft, fromMs, toMs);
-  std::string text = "SELECT " + columns + " FROM " + table +
-                     (inOrder ? " WHERE spacecraft_id = ?1" : " WHERE spacecraft = ?1");
-  if (bounded) text += " AND rx_time_ms >= ?2 AND rx_time_ms < ?3";
-  if (!inOrder) text += (bounded ? "" : " AND rx_time_ms IS NOT NULL");
-  if (!inOrder) text += " ORDER BY rx_time_ms, frame_id";
-  sql::Statement s(impl_->db, text, false);
-  inOrder ? s.BindInt(1, *id) : s.BindText(1, spacecraft);
-  if (bounded) {
-    s.BindInt(2, fromMs.value_or(std::numeric_limits<std::int64_t>::min()));
-    s.BindInt(3, toMs.value_or(std::numeric_limits<std::int64_t>::max()));
+  if (id && WideRange(table, spacecraft, fromMs, toMs)) q.spacecraftId = id;
+  q.text +=
+      " FROM " + table + (q.spacecraftId ? " WHERE spacecraft_id = ?1" : " WHERE spacecraft = ?1");
+  if (fromMs || toMs) q.text += " AND rx_time_ms >= ?2 AND rx_time_ms < ?3";
+  if (q.spacecraftId) {
+    q.text += " AND frame_id >= ?4 AND frame_id <= ?5";
+  } else {
+    q.text += (fromMs || toMs ? "" : " AND rx_time_ms IS NOT NULL");
+    q.text += " ORDER BY rx_time_ms, frame_id";
   }
-  HistorySeries series;
-  series.type = type;
-  series.parameters.assign(indexes.begin(), indexes.end());
-  series.values.resize(indexes.size());
-  int code = s.Step();
-  for (; code == SQLITE_ROW; code = s.Step()) {
-    if (s.IsNull(0)) continue;
-    series.timesMs.push_back(s.Int(0));
-    series.frameIds.push_back(s.Int(1));
-    for (std::size_t p = 0; p < indexes.size(); ++p) {
-      const int column = 2 + static_cast<int>(p);
-      series.values[p].push_back(
-          s.OptionalDouble(column).value_or(std::numeric_limits<double>::quiet_NaN()));
+
+  HistorySeries series = BlankSeries(type, indexes);
+  // Most of the time of a long series goes into SQLite walking each row to its columns:
+  // with a second core, the later half of the frames is read by a second connection. Not
+  // while this one writes: the other would not see what it has not committed.
+  const auto frames = q.spacecraftId ? FrameSpan(table, *id) : std::nullopt;
+  sql::Database* helper =
+      frames && frames->second - frames->first >= kHistorySplitFrameSpan && impl_->db.AutoCommit()
+          ? SplitReader()
+          : nullptr;
+  int code = SQLITE_DONE;
+  if (helper) {
+    const std::int64_t middle = frames->first + (frames->second - frames->first) / 2;
+    HistorySeries later = BlankSeries(type, indexes);
+    int laterCode = SQLITE_DONE;
+    std::thread worker(
+        [&] { laterCode = ReadSeriesRows(*helper, q, middle + 1, kLastFrame, later); });
+    code = ReadSeriesRows(impl_->db, q, kFirstFrame, middle, series);
+    worker.join();
+    if (laterCode != SQLITE_DONE && code == SQLITE_DONE) {
+      // Whatever kept the second connection from reading, this one may still.
+      later = BlankSeries(type, indexes);
+      code = ReadSeriesRows(impl_->db, q, middle + 1, kLastFrame, later);
     }
+    AppendSeries(series, later);
+  } else {
+    code = ReadSeriesRows(impl_->db, q, kFirstFrame, kLastFrame, series);
   }
   if (code != SQLITE_DONE) {
     error_ = Describe(code, impl_->db);
@@ -1425,28 +1554,7 @@ std::optional<HistorySeries> HistoryStore::Series(std::string_view spacecraft,
   }
   // Stored order is frame order, which is time order for a history recorded as received;
   // frames of older recordings imported later come out of it.
-  const std::size_t n = series.Size();
-  bool sorted = true;
-  for (std::size_t k = 1; k < n && sorted; ++k) {
-    sorted = std::pair(series.timesMs[k - 1], series.frameIds[k - 1]) <
-             std::pair(series.timesMs[k], series.frameIds[k]);
-  }
-  if (!sorted) {
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return std::pair(series.timesMs[a], series.frameIds[a]) <
-             std::pair(series.timesMs[b], series.frameIds[b]);
-    });
-    const auto permute = [&](auto& v) {
-      std::remove_reference_t<decltype(v)> out(n);
-      for (std::size_t k = 0; k < n; ++k) out[k] = v[order[k]];
-      v = std::move(out);
-    };
-    permute(series.timesMs);
-    permute(series.frameIds);
-    for (std::vector<double>& v : series.values) permute(v);
-  }
+  SortSeries(series);
   return series;
 }
 

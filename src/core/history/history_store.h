@@ -19,6 +19,10 @@
 
 namespace kestrova {
 
+namespace sql {
+class Database;
+}  // namespace sql
+
 /// What a spacecraft is called in the history when its frame does not name a known one.
 inline constexpr std::string_view kUnknownSpacecraft = "unknown";
 
@@ -30,6 +34,10 @@ inline constexpr int kHistoryBusyTimeoutMs = 60000;
 
 /// The page size of a new history file, in bytes.
 inline constexpr int kHistoryPageSize = 16384;
+
+/// A series read in stored order whose rows span at least this many frame ids is read in two
+/// halves at once, on two connections.
+inline constexpr std::int64_t kHistorySplitFrameSpan = 10000;
 
 enum class HistoryAccess { kReadWrite, kReadOnly };
 
@@ -302,6 +310,9 @@ class HistoryStore {
   friend class HistoryRecorder;
   bool WideRange(const std::string& table, std::string_view spacecraft,
                  std::optional<std::int64_t> fromMs, std::optional<std::int64_t> toMs);
+  std::optional<std::pair<std::int64_t, std::int64_t>> FrameSpan(const std::string& table,
+                                                                 int spacecraftId);
+  sql::Database* SplitReader();
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
