@@ -5,7 +5,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace kestrova {
@@ -37,7 +36,11 @@ Digits SignificantDigits(double value) {
   Digits d{};
   d.negative = std::signbit(value);
   char text[40];
-  std::snprintf(text, sizeof text, "%.14e", std::fabs(value));  // d.dddddddddddddde±XX
+  // d.dddddddddddddde±XX: the digits printf's "%.14e" gives, rounded the same way, at a
+  // fraction of its cost
+  const auto written = std::to_chars(text, text + sizeof text - 1, std::fabs(value),
+                                     std::chars_format::scientific, 14);
+  *written.ptr = '\0';
   d.count = 0;
   for (const char* p = text; *p && *p != 'e'; ++p) {
     if (*p >= '0' && *p <= '9') d.digits[d.count++] = *p;
