@@ -1340,6 +1340,26 @@ std::optional<std::vector<HistoryPoint>> HistoryStore::ParameterSeries(
   return points;
 }
 
+namespace {
+
+// The first and the last value of `ordered`, a query of one integer column ending in its
+// ORDER BY (in an index, so each end is one search); none without rows.
+template <typename Bind>
+std::optional<std::pair<std::int64_t, std::int64_t>> FirstAndLast(sql::Database& db,
+                                                                  const std::string& ordered,
+                                                                  Bind bind) {
+  std::optional<std::int64_t> ends[2];
+  for (int e = 0; e < 2; ++e) {
+    sql::Statement s(db, ordered + (e == 0 ? " LIMIT 1" : " DESC LIMIT 1"), false);
+    bind(s);
+    if (s.Step() == SQLITE_ROW) ends[e] = s.Int(0);
+  }
+  if (!ends[0] || !ends[1]) return std::nullopt;
+  return std::pair(*ends[0], *ends[1]);
+}
+
+}  // namespace
+
 // Whether [fromMs, toMs) holds so much of a spacecraft's beacons of a type that reading all
 // of them in their stored order (and leaving out the others) is quicker than finding each in
 // the time index: a row found through the index costs a search of the table, some ten times
@@ -1347,19 +1367,14 @@ std::optional<std::vector<HistoryPoint>> HistoryStore::ParameterSeries(
 bool HistoryStore::WideRange(const std::string& table, std::string_view spacecraft,
                              std::optional<std::int64_t> fromMs, std::optional<std::int64_t> toMs) {
   if (!fromMs && !toMs) return true;
-  std::optional<std::int64_t> ends[2];
-  for (int e = 0; e < 2; ++e) {
-    sql::Statement s(impl_->db,
-                     "SELECT rx_time_ms FROM " + table +
-                         " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL ORDER BY rx_time_ms " +
-                         (e == 0 ? "LIMIT 1" : "DESC LIMIT 1"),
-                     false);
-    s.BindText(1, spacecraft);
-    if (s.Step() == SQLITE_ROW) ends[e] = s.Int(0);
-  }
-  if (!ends[0] || !ends[1]) return false;
-  const double first = static_cast<double>(*ends[0]);
-  const double last = static_cast<double>(*ends[1]) + 1.0;
+  const auto ends = FirstAndLast(impl_->db,
+                                 "SELECT rx_time_ms FROM " + table +
+                                     " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL"
+                                     " ORDER BY rx_time_ms",
+                                 [&](sql::Statement& s) { s.BindText(1, spacecraft); });
+  if (!ends) return false;
+  const double first = static_cast<double>(ends->first);
+  const double last = static_cast<double>(ends->second) + 1.0;
   const double from = std::max(first, fromMs ? static_cast<double>(*fromMs) : first);
   const double to = std::min(last, toMs ? static_cast<double>(*toMs) : last);
   constexpr double kWideShare = 0.15;
@@ -1369,18 +1384,9 @@ bool HistoryStore::WideRange(const std::string& table, std::string_view spacecra
 // The first and last frame of a spacecraft's rows in `table`, each found in the table's key.
 std::optional<std::pair<std::int64_t, std::int64_t>> HistoryStore::FrameSpan(
     const std::string& table, int spacecraftId) {
-  std::optional<std::int64_t> ends[2];
-  for (int e = 0; e < 2; ++e) {
-    sql::Statement s(impl_->db,
-                     "SELECT frame_id FROM " + table +
-                         " WHERE spacecraft_id = ?1 ORDER BY frame_id" +
-                         (e == 0 ? " LIMIT 1" : " DESC LIMIT 1"),
-                     false);
-    s.BindInt(1, spacecraftId);
-    if (s.Step() == SQLITE_ROW) ends[e] = s.Int(0);
-  }
-  if (!ends[0] || !ends[1]) return std::nullopt;
-  return std::pair(*ends[0], *ends[1]);
+  return FirstAndLast(
+      impl_->db, "SELECT frame_id FROM " + table + " WHERE spacecraft_id = ?1 ORDER BY frame_id",
+      [&](sql::Statement& s) { s.BindInt(1, spacecraftId); });
 }
 
 // A second read-only connection to the file, opened at its first use; none on a single core
