@@ -1541,7 +1541,7 @@ std::optional<HistorySeries> HistoryStore::Series(std::string_view spacecraft,
     const std::int64_t middle = frames->first + (frames->second - frames->first) / 2;
     HistorySeries later = BlankSeries(type, indexes);
     int laterCode = SQLITE_DONE;
-    std::thread worker(
+    std::jthread worker(  // joined on every way out
         [&] { laterCode = ReadSeriesRows(*helper, q, middle + 1, kLastFrame, later); });
     code = ReadSeriesRows(impl_->db, q, kFirstFrame, middle, series);
     worker.join();
