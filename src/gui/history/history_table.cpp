@@ -15,6 +15,7 @@
 #include "telemetry/value_text.h"
 #include "text/date_time.h"
 #include "text/number_text.h"
+#include "views/row_table.h"
 
 namespace kestrova {
 
@@ -124,12 +125,8 @@ HistoryTable::HistoryTable(QWidget* parent)
 
   view_->setObjectName("historyTable");
   view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setWordWrap(false);
+  SetUpRowTable(view_);
   view_->setAlternatingRowColors(true);
-  view_->verticalHeader()->hide();
-  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setDefaultSectionSize(110);
   // The receive time whole; a reset of the model gives every column the default width again.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {

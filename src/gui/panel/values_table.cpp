@@ -18,6 +18,7 @@
 
 #include "panel/parameter_panel.h"
 #include "telemetry/parameter_catalogue.h"
+#include "views/row_table.h"
 
 namespace kestrova {
 
@@ -159,13 +160,8 @@ ValuesTable::ValuesTable(const ParameterPanel& panel, QWidget* parent)
 
   view_->setObjectName("valuesTable");
   view_->setModel(proxy_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setWordWrap(false);
+  SetUpRowTable(view_);
   view_->setAlternatingRowColors(true);
-  view_->verticalHeader()->hide();
-  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   view_->horizontalHeader()->setStretchLastSection(true);
   // A plain click charts the row's parameter; Shift- and Ctrl-clicks only extend the

@@ -16,6 +16,7 @@
 #include "telemetry/value_text.h"
 #include "text/date_time.h"
 #include "text/number_text.h"
+#include "views/row_table.h"
 
 namespace kestrova {
 
@@ -151,12 +152,7 @@ AlarmsPanel::AlarmsPanel(QWidget* parent)
       acknowledgeAll_(new QPushButton(tr("Acknowledge A&ll"), this)) {
   view_->setObjectName("alarmsTable");
   view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setWordWrap(false);
-  view_->verticalHeader()->hide();
-  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
+  SetUpRowTable(view_);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   view_->horizontalHeader()->setStretchLastSection(true);
   summary_->setObjectName("alarmsSummary");
