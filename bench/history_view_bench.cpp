@@ -233,12 +233,3 @@ BENCHMARK(BM_HistoryViewOverlay4Last)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_HistoryViewOverlay4All)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
