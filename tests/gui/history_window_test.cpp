@@ -155,13 +155,21 @@ std::vector<double> SegmentStartTimes(TelemetryChart& chart) {
   return starts;
 }
 
-// A History view on its own over the history at `path`, shown at the size it opens with.
+// A History view on its own, shown at the size it opens with: over the history at `path`,
+// or over a new history of `sent` at `path` in a folder of its own.
 struct ViewFixture {
-  explicit ViewFixture(const QString& path) {
+  explicit ViewFixture(const QString& historyPath) : path(historyPath) { Show(); }
+  explicit ViewFixture(const std::vector<Sent>& sent) : path(dir.filePath("history.sqlite")) {
+    Record(path, sent);
+    Show();
+  }
+  void Show() {
     view.SetHistoryPath(path);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)) qFatal("the History view is not shown");
   }
+  QTemporaryDir dir;
+  QString path;
   Workspace workspace;
   HistoryWindow view{workspace, nullptr};
 };
@@ -228,10 +236,7 @@ class HistoryWindowTest : public QObject {
 
   // The History view shows one spacecraft at a time: its beacons only, in series named for it.
   void viewChartsOneSpacecraft() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
-    Record(path, Passes());
-    ViewFixture f(path);
+    ViewFixture f(Passes());
     HistoryWindow& v = f.view;
     QVERIFY(v.HistoryOpen());
     v.ShowPreset(HistoryRangePreset::kEverything);
@@ -260,10 +265,7 @@ class HistoryWindowTest : public QObject {
   // Laying a parameter over the chart reads its own beacon type from the file, not again
   // those already charted.
   void overlayReadsOnlyTheTypeItAdds() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
-    Record(path, Passes());
-    ViewFixture f(path);
+    ViewFixture f(Passes());
     HistoryWindow& v = f.view;
     QVERIFY(v.HistoryOpen());
     v.ShowPreset(HistoryRangePreset::kEverything);
@@ -282,10 +284,7 @@ class HistoryWindowTest : public QObject {
   // record opens on its own last days; a custom range set in the from/to boxes holds what
   // lies in it, and a range without beacons says so.
   void presetsAndCustomRanges() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
-    Record(path, Passes());
-    ViewFixture f(path);
+    ViewFixture f(Passes());
     HistoryWindow& v = f.view;
     QVERIFY(v.ChartParameter(kBattery, false));
     const std::int64_t lumeNewest = kT + 3 * kMinute;
@@ -458,14 +457,11 @@ class HistoryWindowTest : public QObject {
   // range, type and keys, byte for byte: a preset's range to the millisecond, a custom one,
   // and a zoomed part of the chart with some columns only.
   void exportEqualsTheCli() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
-    Record(path, Passes());
-    ViewFixture f(path);
+    ViewFixture f(Passes());
     HistoryWindow& v = f.view;
     QString written;
     v.SetFileChooser([&](QWidget*, const QString&, const QString& suggested, const QString&) {
-      return written = dir.filePath(QFileInfo(suggested).fileName());
+      return written = f.dir.filePath(QFileInfo(suggested).fileName());
     });
     QVERIFY(v.ChartParameter(kBattery, false));
     const QString volts = QString::fromUtf8(Parameter(kBattery).key);
@@ -492,7 +488,7 @@ class HistoryWindowTest : public QObject {
       QTRY_VERIFY(v.Table()->Model()->Total() > 0);
       const HistoryRange range = v.Charts()->VisibleRange();
       QStringList args{"history",      "export",
-                       "--history",    path,
+                       "--history",    f.path,
                        "--spacecraft", QString::fromStdString(v.Spacecraft()),
                        "--type",       "2"};
       if (range.fromMs) args << "--from" << QString::fromStdString(IsoUtcText(*range.fromMs, true));
@@ -527,10 +523,7 @@ class HistoryWindowTest : public QObject {
   // through the view's watch on the file; the view asks the history no oftener than once a
   // second.
   void followsAConcurrentImport() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
-    Record(path, Passes());
-    ViewFixture f(path);
+    ViewFixture f(Passes());
     HistoryWindow& v = f.view;
     QVERIFY(v.ChartParameter(kBattery, false));
     v.ShowSpacecraft("LUME-1");
@@ -539,7 +532,7 @@ class HistoryWindowTest : public QObject {
     QVERIFY(!v.CheckForNew());
 
     // Two more beacons of the pass, recorded by another store on the file.
-    Record(path, {{demo::kLume1, kT + 4 * kMinute, 8100}, {demo::kLume1, kT + 5 * kMinute, 8101}},
+    Record(f.path, {{demo::kLume1, kT + 4 * kMinute, 8100}, {demo::kLume1, kT + 5 * kMinute, 8101}},
            1000);
     QTRY_COMPARE_WITH_TIMEOUT(v.Charts()->BeaconsInRange(), std::size_t(6), 10000);
     QCOMPARE(v.Range(), (HistoryRange{kT, kT + 5 * kMinute + 1}));
@@ -548,14 +541,14 @@ class HistoryWindowTest : public QObject {
 
     // A pass of AISTECHSAT-2 of its own: the LUME-1 view stays as it was; asked at once,
     // the view has news.
-    Record(path, {{demo::kAistechsat2, kT + kDay, 7100}}, 2000);
+    Record(f.path, {{demo::kAistechsat2, kT + kDay, 7100}}, 2000);
     QVERIFY(v.CheckForNew());
     QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(6));
     v.ShowSpacecraft("AISTECHSAT-2");
     QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(1));
 
     // A view on a history not made yet: it opens once an import has made it.
-    const QString later = dir.filePath("later.sqlite");
+    const QString later = f.dir.filePath("later.sqlite");
     ViewFixture g(later);
     QVERIFY(!g.view.HistoryOpen());
     QVERIFY(g.view.ChartParameter(kBattery, false));
@@ -569,22 +562,19 @@ class HistoryWindowTest : public QObject {
   // The history file is deleted while the view is open, and an import makes a new one in its
   // place: the view says the file is gone, then shows the new file's beacons.
   void followsAHistoryMadeAnewInItsPlace() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
-    Record(path, Passes());
-    ViewFixture f(path);
+    ViewFixture f(Passes());
     HistoryWindow& v = f.view;
     QVERIFY(v.ChartParameter(kBattery, false));
     v.ShowSpacecraft("LUME-1");
     v.ShowPreset(HistoryRangePreset::kEverything);
     QCOMPARE(v.Charts()->BeaconsInRange(), std::size_t(24));
 
-    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(f.path + suffix);
     QVERIFY(v.CheckForNew());
     QVERIFY(!v.HistoryOpen());
     QVERIFY2(v.StatusText().contains("does not exist"), qPrintable(v.StatusText()));
 
-    Record(path, {{demo::kLume1, kT, 8500}, {demo::kLume1, kT + kMinute, 8501}});
+    Record(f.path, {{demo::kLume1, kT, 8500}, {demo::kLume1, kT + kMinute, 8501}});
     QTRY_COMPARE_WITH_TIMEOUT(v.Charts()->BeaconsInRange(), std::size_t(2), 10000);
     QVERIFY(ValuesBySpacecraft(*v.Chart())[demo::kLume1].count(8501));
   }
@@ -610,8 +600,6 @@ class HistoryWindowTest : public QObject {
   // A record too long to keep whole is kept reduced; drawn from what was kept, its line
   // breaks where the beacons pause, and nowhere else, at every zoom step.
   void reducedRecordBreaksOnlyAtItsGaps() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
     constexpr int kCount = 200000;
     constexpr int kPauseAfter = 123000;  // then an hour without beacons
     std::vector<Sent> sent;
@@ -619,8 +607,7 @@ class HistoryWindowTest : public QObject {
       const std::int64_t ms = kT + i * 10 * kSecond + (i > kPauseAfter ? kHour : 0);
       sent.push_back({demo::kLume1, ms, 8000 + int(std::lround(50 * std::sin(i / 40.0)))});
     }
-    Record(path, sent);
-    ViewFixture f(path);
+    ViewFixture f(sent);
     HistoryWindow& v = f.view;
     v.Charts()->SetHeldLimit(1000);
     v.ShowPreset(HistoryRangePreset::kEverything);
@@ -645,8 +632,6 @@ class HistoryWindowTest : public QObject {
   // view shows, reads that part's beacons, and draws every one of them once they fit; a
   // single spike stays drawn at every step.
   void zoomReadsFinerDataAndKeepsTheSpike() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("history.sqlite");
     constexpr int kCount = 40000;
     constexpr int kSpike = 27183;
     std::vector<Sent> sent;
@@ -654,8 +639,7 @@ class HistoryWindowTest : public QObject {
       const int wave = 8000 + int(std::lround(50 * std::sin(i / 40.0)));
       sent.push_back({demo::kLume1, kT + i * 10 * kSecond, i == kSpike ? 9000 : wave});
     }
-    Record(path, sent);
-    ViewFixture f(path);
+    ViewFixture f(sent);
     HistoryWindow& v = f.view;
     v.Charts()->SetHeldLimit(1000);
     v.ShowPreset(HistoryRangePreset::kEverything);
