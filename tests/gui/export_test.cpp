@@ -85,11 +85,6 @@ QString LoadFixture(WindowFixture& f, const QString& name = "pass1.kss") {
   return input;
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString ExpectedFile(const char* name) {
   return QDir(qEnvironmentVariable("KESTROVA_SOURCE_DIR"))
       .filePath(QString("tests/data/export/") + name);

@@ -25,6 +25,11 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool WriteRecording(const QString& path, const demo::RecordingOptions& options) {
   const std::vector<std::uint8_t> bytes = demo::MakeRecording(options);
   return WriteBytes(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),

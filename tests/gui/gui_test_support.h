@@ -42,6 +42,8 @@ struct WindowFixture {
 bool WriteRecording(const QString& path, const demo::RecordingOptions& options);
 /// Writes raw bytes to `path`.
 bool WriteBytes(const QString& path, const QByteArray& bytes);
+/// The bytes of the file at `path`; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
 
 /// Runs "Open KISS File" with a dialog that confirms `paths`.
 void LoadThroughDialog(MainWindow& window, const QStringList& paths);

@@ -187,11 +187,6 @@ QByteArray Cli(const QStringList& arguments) {
   return cli.readAllStandardOutput();
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class HistoryWindowTest : public QObject {

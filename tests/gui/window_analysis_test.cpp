@@ -68,11 +68,6 @@ SaveFileChooser Answer(Chosen& c) {
   };
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class WindowAnalysisTest : public QObject {
