@@ -136,13 +136,20 @@ void BM_HistoryViewChartEverything(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryViewChartEverything)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Steps of the + and - keys (a fifth in or out) at places across the chart, from everything
-// down to some ten days and back, each painted; reads: history reads a step.
-void BM_HistoryViewZoomStep(benchmark::State& state) {
+// The view on Battery Voltage over everything, painted; with coarse:1 it keeps the range
+// reduced, so that zooming reads finer data from the history.
+std::unique_ptr<HistoryWindow> ZoomableView(const benchmark::State& state) {
   std::unique_ptr<HistoryWindow> view = OpenView();
   if (state.range(0) == 1) view->Charts()->SetHeldLimit(kCoarseLimit);
   view->ChartParameter(kVoltage, false);
   Paint(*view);
+  return view;
+}
+
+// Steps of the + and - keys (a fifth in or out) at places across the chart, from everything
+// down to some ten days and back, each painted; reads: history reads a step.
+void BM_HistoryViewZoomStep(benchmark::State& state) {
+  std::unique_ptr<HistoryWindow> view = ZoomableView(state);
   TelemetryChart& chart = *view->Chart();
   constexpr int kSteps = 20;
   int step = 0;
@@ -174,10 +181,7 @@ BENCHMARK(BM_HistoryViewZoomStep)
 // One drag of the zoom band from everything to a month (a thirtieth of the chart's width), at
 // another place each time, painted.
 void BM_HistoryViewZoomToMonth(benchmark::State& state) {
-  std::unique_ptr<HistoryWindow> view = OpenView();
-  if (state.range(0) == 1) view->Charts()->SetHeldLimit(kCoarseLimit);
-  view->ChartParameter(kVoltage, false);
-  Paint(*view);
+  std::unique_ptr<HistoryWindow> view = ZoomableView(state);
   TelemetryChart& chart = *view->Chart();
   const int readsBefore = view->Charts()->Reads();
   int place = 0;
