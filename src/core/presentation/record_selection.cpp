@@ -28,6 +28,12 @@ const TelemetryRecord* RecordSelection::Record(int type, int n) const {
   return slot > 0 ? state_.Store(type).Slot(slot) : nullptr;
 }
 
+std::array<const TelemetryRecord*, kBeaconTypeCount + 1> RecordSelection::RecordsAt(int n) const {
+  std::array<const TelemetryRecord*, kBeaconTypeCount + 1> records{};
+  for (int type = 1; type <= kBeaconTypeCount; ++type) records[type] = Record(type, n);
+  return records;
+}
+
 std::vector<const TelemetryRecord*> RecordSelection::Records(int type) const {
   std::vector<const TelemetryRecord*> out;
   const auto records = state_.Store(type).Records();

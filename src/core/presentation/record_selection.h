@@ -3,6 +3,7 @@
 // of one spacecraft, numbered 1, 2, ... among themselves.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,9 @@ class RecordSelection {
   const TelemetryRecord* Record(int type, int n) const;
   /// The slot in the store of record `n` of `type` as shown, or 0 when there is none.
   int SlotOf(int type, int n) const;
+  /// Record `n` of every beacon type, indexed by type (index 0 unused): one look into each
+  /// store for all the parameters of a record.
+  std::array<const TelemetryRecord*, kBeaconTypeCount + 1> RecordsAt(int n) const;
   /// The records of `type` shown, in store order.
   std::vector<const TelemetryRecord*> Records(int type) const;
 

@@ -111,9 +111,10 @@ QStringList ParameterPanel::TlmTexts(const RecordSelection& selection, int n,
                                      char decimalSeparator) const {
   static const TelemetryRecord kEmpty{};
   QStringList texts = ValueTexts();
+  const auto records = selection.RecordsAt(n);
   for (int i = 0; i < kParameterCount; ++i) {
     const int type = BeaconTypeOf(i);
-    const TelemetryRecord* record = selection.Record(type, n);
+    const TelemetryRecord* record = records[type];
     if (!record && selection.All()) record = selection.Store(type).Slot(n);  // its empty slot
     if (!record && !selection.All()) record = &kEmpty;
     if (record) texts[i] = QString::fromLatin1(FormatValue(i, record->Values[i], decimalSeparator));
@@ -133,9 +134,10 @@ void ParameterPanel::MarkSelection(int index) {
 }
 
 void ParameterPanel::ShowValues(const RecordSelection& selection, int n, char decimalSeparator) {
+  const auto records = selection.RecordsAt(n);
   for (int i = 0; i < kParameterCount; ++i) {
     const int type = BeaconTypeOf(i);
-    const TelemetryRecord* record = selection.Record(type, n);
+    const TelemetryRecord* record = records[type];
     QLineEdit* box = valueBoxes_[i];
     // All records: a slot beyond the store's capacity changes nothing.
     if (!record && selection.All() && !selection.Store(type).Slot(n)) continue;
