@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/history_export.h"
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -54,8 +55,9 @@ void AppendCsvLine(std::string& out, const HistoryBeacon& b, const std::vector<i
   out += "\r\n";
 }
 
-void AppendJsonLine(std::string& out, const HistoryBeacon& b, const HistoryExportRequest& request) {
-  const std::vector<int>& asked = request.keys;
+// `parameters`: those of the beacon's values (ParametersOfType).
+void AppendJsonLine(std::string& out, const HistoryBeacon& b, const std::vector<int>& parameters,
+                    const HistoryExportRequest& request) {
   out += "{\"frame_id\":" + std::to_string(b.frameId);
   out += ",\"type\":" + std::to_string(b.type);
   out += ",\"spacecraft_id\":" + std::to_string(b.spacecraftId);
@@ -75,15 +77,6 @@ void AppendJsonLine(std::string& out, const HistoryBeacon& b, const HistoryExpor
     b.swVersion ? AppendJsonString(out, *b.swVersion) : void(out += "null");
   }
   out += ",\"values\":{";
-  std::vector<int> parameters;
-  if (asked.empty()) {
-    const ParameterRange g = ParameterRangeOf(b.type);
-    for (int i = g.first; i <= g.last; ++i) parameters.push_back(i);
-  } else {
-    for (const int i : asked) {
-      if (BeaconTypeOf(i) == b.type) parameters.push_back(i);
-    }
-  }
   for (std::size_t k = 0; k < parameters.size() && k < b.values.size(); ++k) {
     if (k) out += ',';
     AppendJsonString(out, Parameter(parameters[k]).key);
@@ -120,21 +113,22 @@ bool WriteHistoryExport(HistoryStore& store, const HistoryExportRequest& request
   std::vector<int> columns = request.keys;
   if (csv) {
     pending = "rx_time,rx_time_utc,obc_time_utc,spacecraft";
-    if (columns.empty() && request.type) {
-      const ParameterRange g = ParameterRangeOf(*request.type);
-      for (int i = g.first; i <= g.last; ++i) columns.push_back(i);
-    }
+    if (columns.empty() && request.type) columns = ParametersOfType(*request.type, {});
     for (const int i : columns) {
       pending += ',';
       pending += Parameter(i).key;
     }
     pending += "\r\n";
   }
+  std::array<std::vector<int>, kBeaconTypeCount + 1> parametersOf;
+  for (int type = 1; type <= kBeaconTypeCount; ++type) {
+    parametersOf[type] = ParametersOfType(type, request.keys);
+  }
   const bool ok = store.ForEachBeacon(query, [&](const HistoryBeacon& b) {
     if (csv) {
       AppendCsvLine(pending, b, columns);
     } else {
-      AppendJsonLine(pending, b, request);
+      AppendJsonLine(pending, b, parametersOf[b.type], request);
     }
     if (pending.size() > (1 << 20)) {
       write(pending);

@@ -110,20 +110,6 @@ std::string ValueColumns(int type, const std::vector<int>& parameters) {
   return columns;
 }
 
-// The parameters of `type` among `asked`, in the order asked; all of them, in index order,
-// when none are asked for.
-std::vector<int> ParametersOfType(int type, const std::vector<int>& asked) {
-  std::vector<int> out;
-  const ParameterRange g = ParameterRangeOf(type);
-  if (asked.empty()) {
-    for (int i = g.first; i <= g.last; ++i) out.push_back(i);
-  }
-  for (const int i : asked) {
-    if (BeaconTypeOf(i) == type) out.push_back(i);
-  }
-  return out;
-}
-
 void ReadBeacon(const sql::Statement& s, int type, std::size_t valueCount, HistoryBeacon& b) {
   b.type = type;
   b.frameId = s.Int(0);
@@ -256,6 +242,18 @@ fs::path DefaultHistoryPath() {
   const char* home = std::getenv("HOME");
   if (home && *home) return fs::path(home) / ".local" / "share" / "kestrova" / "history.sqlite";
   return {};
+}
+
+std::vector<int> ParametersOfType(int type, const std::vector<int>& asked) {
+  std::vector<int> out;
+  const ParameterRange g = ParameterRangeOf(type);
+  if (asked.empty()) {
+    for (int i = g.first; i <= g.last; ++i) out.push_back(i);
+  }
+  for (const int i : asked) {
+    if (BeaconTypeOf(i) == type) out.push_back(i);
+  }
+  return out;
 }
 
 // ---- the store ----
@@ -1343,19 +1341,39 @@ std::optional<std::vector<HistoryPoint>> HistoryStore::ParameterSeries(
 namespace {
 
 // The first and the last value of `ordered`, a query of one integer column ending in its
-// ORDER BY (in an index, so each end is one search); none without rows.
+// ORDER BY (in an index, so each end is one search); none without rows, or when a read
+// fails (its code in `failure` when given).
 template <typename Bind>
 std::optional<std::pair<std::int64_t, std::int64_t>> FirstAndLast(sql::Database& db,
                                                                   const std::string& ordered,
-                                                                  Bind bind) {
+                                                                  Bind bind,
+                                                                  int* failure = nullptr) {
   std::optional<std::int64_t> ends[2];
   for (int e = 0; e < 2; ++e) {
     sql::Statement s(db, ordered + (e == 0 ? " LIMIT 1" : " DESC LIMIT 1"), false);
     bind(s);
-    if (s.Step() == SQLITE_ROW) ends[e] = s.Int(0);
+    const int code = s.Step();
+    if (code == SQLITE_ROW) {
+      ends[e] = s.Int(0);
+    } else if (code != SQLITE_DONE) {
+      if (failure) *failure = code;
+      return std::nullopt;
+    }
   }
   if (!ends[0] || !ends[1]) return std::nullopt;
   return std::pair(*ends[0], *ends[1]);
+}
+
+// The earliest and the latest receive time of a spacecraft's dated beacons in `table`.
+std::optional<std::pair<std::int64_t, std::int64_t>> RxTimeEnds(sql::Database& db,
+                                                                const std::string& table,
+                                                                std::string_view spacecraft,
+                                                                int* failure = nullptr) {
+  return FirstAndLast(
+      db,
+      "SELECT rx_time_ms FROM " + table +
+          " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL ORDER BY rx_time_ms",
+      [&](sql::Statement& s) { s.BindText(1, spacecraft); }, failure);
 }
 
 }  // namespace
@@ -1367,11 +1385,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> FirstAndLast(sql::Database&
 bool HistoryStore::WideRange(const std::string& table, std::string_view spacecraft,
                              std::optional<std::int64_t> fromMs, std::optional<std::int64_t> toMs) {
   if (!fromMs && !toMs) return true;
-  const auto ends = FirstAndLast(impl_->db,
-                                 "SELECT rx_time_ms FROM " + table +
-                                     " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL"
-                                     " ORDER BY rx_time_ms",
-                                 [&](sql::Statement& s) { s.BindText(1, spacecraft); });
+  const auto ends = RxTimeEnds(impl_->db, table, spacecraft);
   if (!ends) return false;
   const double first = static_cast<double>(ends->first);
   const double last = static_cast<double>(ends->second) + 1.0;
@@ -1629,26 +1643,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> HistoryStore::BeaconTimeSpa
   }
   std::optional<std::int64_t> first, last;
   for (int type = 1; type <= kBeaconTypeCount; ++type) {
-    for (const bool newest : {false, true}) {
-      sql::Statement s(impl_->db,
-                       "SELECT rx_time_ms FROM " + HistoryTableName(type) +
-                           " WHERE spacecraft = ?1 AND rx_time_ms IS NOT NULL ORDER BY rx_time_ms" +
-                           (newest ? " DESC" : "") + " LIMIT 1",
-                       false);
-      s.BindText(1, spacecraft);
-      const int code = s.Step();
-      if (code == SQLITE_ROW) {
-        const std::int64_t t = s.Int(0);
-        if (newest) {
-          last = last ? std::max(*last, t) : t;
-        } else {
-          first = first ? std::min(*first, t) : t;
-        }
-      } else if (code != SQLITE_DONE) {
-        error_ = Describe(code, impl_->db);
-        return std::nullopt;
-      }
+    int failure = SQLITE_OK;
+    const auto ends = RxTimeEnds(impl_->db, HistoryTableName(type), spacecraft, &failure);
+    if (failure != SQLITE_OK) {
+      error_ = Describe(failure, impl_->db);
+      return std::nullopt;
     }
+    if (!ends) continue;
+    first = first ? std::min(*first, ends->first) : ends->first;
+    last = last ? std::max(*last, ends->second) : ends->second;
   }
   if (!first || !last) return std::nullopt;
   return std::pair(*first, *last);

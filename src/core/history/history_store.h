@@ -320,6 +320,10 @@ class HistoryStore {
   std::string error_;
 };
 
+/// The parameters of beacon type `type` among `asked`, in the order asked; all of them, in
+/// index order, when none are asked for: the values a HistoryBeacon of that type holds.
+std::vector<int> ParametersOfType(int type, const std::vector<int>& asked);
+
 /// Feeds one source into a store frame by frame: a file (committed in batches, and at the
 /// end) or a live session (Commit() after each beacon). Several recorders may feed one
 /// store; a commit commits them all. After a failure (a full disk, a lost file) the
