@@ -71,7 +71,6 @@ void MainWindow::ShowHistory() {
 
 void MainWindow::ApplyPendingScope() {
   if (!pendingScope_ || !historyView_ || !historyView_->isVisible()) return;
-  historyView_->CheckForNew();  // what the load or session recorded
   historyView_->ShowScope(pendingScope_->spacecraft, pendingScope_->span);
   pendingScope_.reset();
 }

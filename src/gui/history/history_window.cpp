@@ -300,6 +300,7 @@ void HistoryWindow::ShowScope(const std::string& spacecraft, std::optional<Histo
   } else {
     preset_ = HistoryRangePreset::kLastPass;
   }
+  TakeChanges();  // what the load or session recorded, read once with the new scope
   FillSpacecraft();
   ApplyScope();
 }
@@ -310,7 +311,9 @@ void HistoryWindow::ApplyScope() {
   std::optional<std::int64_t> lastPass;
   if (store_.IsOpen() && !spacecraft_.empty()) {
     span_ = store_.BeaconTimeSpan(spacecraft_);
-    if (span_) lastPass = store_.LastPassStart(spacecraft_, kPassGapMs);
+    if (span_ && preset_ == HistoryRangePreset::kLastPass) {
+      lastPass = store_.LastPassStart(spacecraft_, kPassGapMs);
+    }
   }
   HistoryRange range = custom_;
   QString kind = tr("custom %1 %2").arg(custom_.fromMs.value_or(0)).arg(custom_.toMs.value_or(0));
@@ -370,26 +373,25 @@ bool HistoryWindow::ChartParameter(int index, bool overlay) {
 }
 
 bool HistoryWindow::CheckForNew() {
-  // A file deleted or replaced in its place: what stands at the path now, if anything.
+  if (!TakeChanges()) return false;
+  FillSpacecraft();
+  ApplyScope();
+  return true;
+}
+
+// Whether the history at the path changed since it was last read: a file deleted or replaced
+// in its place (what stands there now is opened, if anything), a file made, or a commit.
+bool HistoryWindow::TakeChanges() {
   if (store_.FileMoved()) {
     store_.Close();
     dataVersion_.reset();
     OpenStore();
-    FillSpacecraft();
-    ApplyScope();
     return true;
   }
-  if (!store_.IsOpen()) {
-    if (!OpenStore()) return false;
-    FillSpacecraft();
-    ApplyScope();
-    return true;
-  }
+  if (!store_.IsOpen()) return OpenStore();
   const std::optional<std::int64_t> version = store_.DataVersion();
   if (!version || version == dataVersion_) return false;
   dataVersion_ = version;
-  FillSpacecraft();
-  ApplyScope();
   return true;
 }
 

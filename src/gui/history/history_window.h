@@ -57,7 +57,7 @@ class HistoryWindow : public QMainWindow {
   /// A range of receive times of the user's own.
   void ShowCustomRange(HistoryRange range);
   /// Where a load or a live session leaves the view: its spacecraft, and its span (a custom
-  /// range) or, without one, the last pass.
+  /// range) or, without one, the last pass; what it recorded is read with it.
   void ShowScope(const std::string& spacecraft, std::optional<HistoryRange> span);
   std::string Spacecraft() const;
   /// The range chosen (the whole of it, not a zoomed part).
@@ -100,6 +100,7 @@ class HistoryWindow : public QMainWindow {
   QWidget* BuildDetails();
   void BuildMenus();
   bool OpenStore();
+  bool TakeChanges();
   void FillSpacecraft();
   void ApplyScope();
   void ShowRangeInEdits(const HistoryRange& range);
