@@ -25,11 +25,7 @@ void AppendExportValue(std::string& out, int index, const std::optional<double>&
 
 // "YYYY-MM-DD HH:MM:SS", as a KISS file's receive-time frame gives it.
 std::string RxTimeText(const std::optional<std::int64_t>& ms) {
-  if (!ms) return {};
-  std::int64_t seconds = *ms / 1000;
-  if (*ms % 1000 < 0) --seconds;
-  const auto date = UnixTimeToDate(static_cast<double>(seconds));
-  return date ? IsoDateTimeText(*date) : std::string();
+  return ms ? UtcDisplayText(*ms, false) : std::string();
 }
 
 std::string UtcText(const std::optional<std::int64_t>& ms) {

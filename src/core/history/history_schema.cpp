@@ -28,50 +28,6 @@ bool HistoryColumnIsReal(int index) {
 
 namespace {
 
-// ISO 8601 UTC, as IsoUtcText writes it, without printf: this runs twice for every beacon
-// recorded. Days to a date after H. Hinnant's civil_from_days.
-std::string UtcText(std::int64_t ms, bool withMilliseconds) {
-  std::int64_t days = ms / 86'400'000;
-  std::int64_t rest = ms % 86'400'000;
-  if (rest < 0) {
-    rest += 86'400'000;
-    --days;
-  }
-  days += 719'468;
-  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
-  const std::int64_t dayOfEra = days - era * 146'097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-  const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  if (year < 1 || year > 9999) return {};
-  char text[24] = "0000-00-00T00:00:00.000";
-  const auto put = [&](int at, std::int64_t v, int width) {
-    for (int i = at + width - 1; i >= at; --i, v /= 10) text[i] = static_cast<char>('0' + v % 10);
-  };
-  put(0, year, 4);
-  put(5, month, 2);
-  put(8, day, 2);
-  put(11, rest / 3'600'000, 2);
-  put(14, rest / 60'000 % 60, 2);
-  put(17, rest / 1000 % 60, 2);
-  put(20, rest % 1000, 3);
-  std::string out(text, withMilliseconds ? 23 : 19);
-  out += 'Z';
-  return out;
-}
-
-}  // namespace
-
-std::string HistoryRxTimeText(std::int64_t ms) { return UtcText(ms, true); }
-
-std::string HistoryObcTimeText(int type, std::int64_t ms) { return UtcText(ms, type != 1); }
-
-namespace {
-
 // A decoded table is clustered by spacecraft: one spacecraft's beacons of a type lie
 // together, so reading one parameter over the whole history reads those rows and no others.
 // The key holds the spacecraft's number, which compares much faster than its name; the time

@@ -29,11 +29,4 @@ std::string HistorySchemaSql();
 /// tables of a new file; 1 to 2: alarm_acks); empty when there is no such step.
 std::string HistoryMigrationSql(int from);
 
-/// The text of a decoded table's rx_time_utc: ISO 8601 UTC with milliseconds
-/// ("2020-11-14T09:12:05.000Z"); empty outside the years 1 to 9999.
-std::string HistoryRxTimeText(std::int64_t ms);
-
-/// The text of obc_time_utc: as precise as the beacon counts (whole seconds for type 1).
-std::string HistoryObcTimeText(int type, std::int64_t ms);
-
 }  // namespace kestrova

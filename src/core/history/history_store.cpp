@@ -19,6 +19,7 @@
 #include "history/history_schema.h"
 #include "history/sqlite_db.h"
 #include "telemetry/beacon_layouts.h"
+#include "text/date_time.h"
 #include "text/text_encoding.h"
 #include "version.h"
 
@@ -368,10 +369,10 @@ bool HistoryStore::Impl::InsertBeacon(int type, std::int64_t frameId, std::strin
   s.BindInt(2, frameId);
   s.BindInt(3, decoded.record.SpacecraftId);
   rxMs ? s.BindInt(4, *rxMs) : s.BindNull(4);
-  BindTextOrNull(s, 5, rxMs ? HistoryRxTimeText(*rxMs) : std::string());
+  BindTextOrNull(s, 5, rxMs ? IsoUtcText(*rxMs, true) : std::string());
   decoded.obcTimeMs ? s.BindInt(6, *decoded.obcTimeMs) : s.BindNull(6);
   BindTextOrNull(s, 7,
-                 decoded.obcTimeMs ? HistoryObcTimeText(type, *decoded.obcTimeMs) : std::string());
+                 decoded.obcTimeMs ? ObcTimeUtcText(type, *decoded.obcTimeMs) : std::string());
   int at = 8;
   if (type == 1) {
     decoded.swVersion ? s.BindTextNoCopy(at, *decoded.swVersion) : s.BindNull(at);
@@ -882,7 +883,7 @@ bool HistoryRecorder::Add(std::span<const std::uint8_t> frame, const HistoryRxTi
       s.BindInt(1, FrameSpacecraftId(frame));
       s.BindInt(2, frameId);
       s.BindInt(3, *rx.ms);
-      BindTextOrNull(s, 4, HistoryRxTimeText(*rx.ms));
+      BindTextOrNull(s, 4, IsoUtcText(*rx.ms, true));
       code = s.Step();
       if (code != SQLITE_DONE) return fail(code);
     }
@@ -1144,11 +1145,11 @@ HistoryCheckResult HistoryStore::Check(int sample, const HistoryProgress& progre
     const auto orNone = [](std::string t) {
       return t.empty() ? std::nullopt : std::optional(std::move(t));
     };
-    if (text(texts) != orNone(frameRx ? HistoryRxTimeText(*frameRx) : "")) {
+    if (text(texts) != orNone(frameRx ? IsoUtcText(*frameRx, true) : "")) {
       differing.emplace_back("rx_time_utc");
     }
     if (text(texts + 1) !=
-        orNone(im.decoded.obcTimeMs ? HistoryObcTimeText(type, *im.decoded.obcTimeMs) : "")) {
+        orNone(im.decoded.obcTimeMs ? ObcTimeUtcText(type, *im.decoded.obcTimeMs) : "")) {
       differing.emplace_back("obc_time_utc");
     }
     if (stored.obcTimeMs != im.decoded.obcTimeMs) differing.emplace_back("obc_time_ms");

@@ -443,6 +443,10 @@ std::string ObcTimeUtcText(int type, std::int64_t obcTimeMs) {
   return IsoUtcText(obcTimeMs, ObcClockOf(type) != ObcClock::kUnixSeconds);
 }
 
+std::string ObcTimeDisplayText(int type, std::int64_t obcTimeMs) {
+  return UtcDisplayText(obcTimeMs, ObcClockOf(type) != ObcClock::kUnixSeconds);
+}
+
 const LayoutRow* LayoutRowOf(int index) {
   if (index < 0 || index >= kParameterCount) return nullptr;
   return kRowIndex.rows[index];

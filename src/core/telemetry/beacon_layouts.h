@@ -98,6 +98,8 @@ bool HasSwVersion(int type);
 /// The on-board time `obcTimeMs` of a beacon of type `type` as ISO 8601 UTC (IsoUtcText): in
 /// whole seconds for a clock that counts whole seconds, else with milliseconds.
 std::string ObcTimeUtcText(int type, std::int64_t obcTimeMs);
+/// The same as the window shows it (UtcDisplayText): "YYYY-MM-DD HH:MM:SS[.mmm]".
+std::string ObcTimeDisplayText(int type, std::int64_t obcTimeMs);
 
 /// The layout of beacon type `type` (1..kBeaconTypeCount), rows in decoding order; empty
 /// for any other type.

@@ -93,7 +93,7 @@ std::string UtcDateTimeText(std::int64_t unixSeconds) {
   return IsoDateTimeText(*UnixTimeToDate(static_cast<double>(unixSeconds)));
 }
 
-std::string IsoUtcText(std::int64_t millisecondsSince1970, bool withMilliseconds) {
+std::string UtcDisplayText(std::int64_t millisecondsSince1970, bool withMilliseconds) {
   std::int64_t seconds = millisecondsSince1970 / 1000;
   std::int64_t milliseconds = millisecondsSince1970 % 1000;
   if (milliseconds < 0) {
@@ -101,13 +101,18 @@ std::string IsoUtcText(std::int64_t millisecondsSince1970, bool withMilliseconds
     --seconds;
   }
   std::string text = UtcDateTimeText(seconds);
-  if (text.empty()) return text;
-  text[10] = 'T';
-  if (withMilliseconds) {
+  if (!text.empty() && withMilliseconds) {
     char fraction[4] = {'.'};
     PutDigits(fraction + 1, static_cast<int>(milliseconds), 3);
     text.append(fraction, sizeof fraction);
   }
+  return text;
+}
+
+std::string IsoUtcText(std::int64_t millisecondsSince1970, bool withMilliseconds) {
+  std::string text = UtcDisplayText(millisecondsSince1970, withMilliseconds);
+  if (text.empty()) return text;
+  text[10] = 'T';
   text += 'Z';
   return text;
 }

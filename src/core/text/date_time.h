@@ -56,6 +56,10 @@ std::string IsoDateTimeText(const DateTime& t);
 /// "YYYY-MM-DD HH:MM:SS" of `unixSeconds` (UTC), or empty outside the years 1 to 9999.
 std::string UtcDateTimeText(std::int64_t unixSeconds);
 
+/// "YYYY-MM-DD HH:MM:SS" of a time in milliseconds (UTC), or with `withMilliseconds`
+/// "YYYY-MM-DD HH:MM:SS.mmm", as the window shows times; empty outside the years 1 to 9999.
+std::string UtcDisplayText(std::int64_t millisecondsSince1970, bool withMilliseconds);
+
 /// ISO 8601 UTC for data tools: "YYYY-MM-DDTHH:MM:SSZ", or with `withMilliseconds`
 /// "YYYY-MM-DDTHH:MM:SS.mmmZ"; empty outside the years 1 to 9999.
 std::string IsoUtcText(std::int64_t millisecondsSince1970, bool withMilliseconds);

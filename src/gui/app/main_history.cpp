@@ -146,15 +146,11 @@ void MainWindow::OfferHistory() {
 void MainWindow::ShowHistoryBeacon(const HistoryBeacon& beacon,
                                    const std::vector<HistoryReception>& receptions) {
   panel_->ShowBeacon(beacon.type, beacon.values, workspace_.decimalSeparator);
-  const auto timeText = [](const std::optional<std::int64_t>& ms, bool withMilliseconds) {
-    QString text = ms ? QString::fromStdString(IsoUtcText(*ms, withMilliseconds)) : QString();
-    return text.replace('T', ' ').remove('Z');
-  };
+  const QString received =
+      beacon.rxTimeMs ? QString::fromStdString(UtcDisplayText(*beacon.rxTimeMs, true)) : QString();
   header_->ShowBeacon(
-      beacon.spacecraft, timeText(beacon.rxTimeMs, true),
-      beacon.obcTimeMs ? QString::fromStdString(ObcTimeUtcText(beacon.type, *beacon.obcTimeMs))
-                             .replace('T', ' ')
-                             .remove('Z')
+      beacon.spacecraft, received,
+      beacon.obcTimeMs ? QString::fromStdString(ObcTimeDisplayText(beacon.type, *beacon.obcTimeMs))
                        : QString(),
       beacon.swVersion, tr("history: type %1, frame %2").arg(beacon.type).arg(beacon.frameId));
   valuesDock_->show();
@@ -163,7 +159,7 @@ void MainWindow::ShowHistoryBeacon(const HistoryBeacon& beacon,
                "the record browser shows the loaded records again")
                 .arg(QString::fromStdString(beacon.spacecraft))
                 .arg(beacon.type)
-                .arg(timeText(beacon.rxTimeMs, true))
+                .arg(received)
                 .arg(QString::fromStdString(CountText(static_cast<long long>(receptions.size()),
                                                       "reception", "receptions"))));
 }

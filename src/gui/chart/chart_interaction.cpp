@@ -455,8 +455,7 @@ QString TelemetryChart::PictureTitle() const {
   }
   if (std::isfinite(first)) {
     const auto text = [](double ms) {
-      QString t = QString::fromStdString(IsoUtcText(std::llround(ms), false));
-      return t.replace('T', ' ').remove('Z');
+      return QString::fromStdString(UtcDisplayText(std::llround(ms), false));
     };
     const QString when = drawnAxis_ == TimeAxis::kOnboardTime ? tr("on board") : tr("received");
     parts << tr("%1 %2 to %3 UTC").arg(when, text(first), text(last));

@@ -58,8 +58,7 @@ std::optional<PlacedTime> PlaceInTime(const TelemetryRecord& rec, int type, Time
   if (axis == TimeAxis::kOnboardTime) {
     t.ms = static_cast<double>(rec.ObcTimeMs);
     t.csv = ObcTimeUtcText(type, rec.ObcTimeMs);
-    t.text = QString::fromStdString(t.csv);
-    t.text.replace('T', ' ').remove('Z');
+    t.text = QString::fromStdString(ObcTimeDisplayText(type, rec.ObcTimeMs));
     return t;
   }
   const auto seconds = ParseDateTimeText(rec.RxTimestamp);

@@ -250,7 +250,7 @@ void HistoryCharts::Build(double fromMs, double toMs, std::vector<TelemetryChart
         row.frameId = frame;
         row.x = row.timeMs = static_cast<double>(h->series.timesMs[k]);
         row.csvTime = IsoUtcText(h->series.timesMs[k], true);
-        row.timeText = QString::fromStdString(row.csvTime).replace('T', ' ').remove('Z');
+        row.timeText = QString::fromStdString(UtcDisplayText(h->series.timesMs[k], true));
         row.values.fill(std::nan(""));
       }
       rows[it->second].values[s] = values[k];

@@ -48,8 +48,7 @@ constexpr int kCustomChoice = static_cast<int>(std::size(kPresets));
 
 // "2020-11-14 09:12:05" of a time in milliseconds (UTC).
 QString UtcText(std::int64_t ms, bool withMilliseconds = false) {
-  QString text = QString::fromStdString(IsoUtcText(ms, withMilliseconds));
-  return text.replace('T', ' ').remove('Z');
+  return QString::fromStdString(UtcDisplayText(ms, withMilliseconds));
 }
 
 QDateTime ToDateTime(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
@@ -454,9 +453,7 @@ void HistoryWindow::ShowBeacon(std::int64_t frameId) {
   if (beacon->rxTimeMs) lines << tr("received %1 UTC").arg(UtcText(*beacon->rxTimeMs, true));
   if (beacon->obcTimeMs) {
     lines << tr("on board %1 UTC")
-                 .arg(QString::fromStdString(ObcTimeUtcText(beacon->type, *beacon->obcTimeMs))
-                          .replace('T', ' ')
-                          .remove('Z'));
+                 .arg(QString::fromStdString(ObcTimeDisplayText(beacon->type, *beacon->obcTimeMs)));
   }
   lines << QString::fromStdString(
                CountText(static_cast<long long>(receptions.size()), "reception", "receptions")) +
