@@ -71,9 +71,7 @@ std::int64_t ParseTimeOption(std::string_view name, const std::string& text) {
 // The spacecraft as the history names them; any letter case is taken.
 std::string SpacecraftOption(const std::string& text) {
   std::vector<std::string_view> names;
-  for (int id = 0; id < 1024; ++id) {
-    if (!SpacecraftName(id).empty()) names.push_back(SpacecraftName(id));
-  }
+  for (const KnownSpacecraft& s : kKnownSpacecraft) names.push_back(s.name);
   names.push_back(kUnknownSpacecraft);
   for (const std::string_view name : names) {
     if (std::equal(name.begin(), name.end(), text.begin(), text.end(), [](char a, char b) {

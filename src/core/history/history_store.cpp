@@ -197,8 +197,8 @@ int FrameSpacecraftId(std::span<const std::uint8_t> frame) {
 }
 
 std::optional<int> SpacecraftIdOfName(std::string_view name) {
-  for (int id = 0; id < 1024; ++id) {
-    if (!SpacecraftName(id).empty() && SpacecraftName(id) == name) return id;
+  for (const KnownSpacecraft& s : kKnownSpacecraft) {
+    if (s.name == name) return s.id;
   }
   return std::nullopt;
 }
@@ -1610,9 +1610,7 @@ std::optional<std::vector<std::string>> HistoryStore::SpacecraftWithBeacons() {
     return std::nullopt;
   }
   std::vector<std::string> names;
-  for (int id = 0; id < 1024; ++id) {
-    if (!SpacecraftName(id).empty()) names.emplace_back(SpacecraftName(id));
-  }
+  for (const KnownSpacecraft& s : kKnownSpacecraft) names.emplace_back(s.name);
   names.emplace_back(kUnknownSpacecraft);
   std::vector<std::string> found;
   for (const std::string& name : names) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "telemetry/beacon_layouts.h"
 #include "telemetry/parameter_catalogue.h"
 
 namespace kestrova {
@@ -69,14 +70,6 @@ inline std::optional<CrossedLimit> LimitCrossed(const ParameterLimits& limits, d
   }
   return std::nullopt;
 }
-
-/// The spacecraft a limits file may name under `spacecraft:`, by name and identifier.
-struct KnownSpacecraft {
-  std::string_view name;
-  int id;
-};
-inline constexpr std::array<KnownSpacecraft, 2> kKnownSpacecraft = {
-    {{"AISTECHSAT-2", 1}, {"LUME-1", 65}}};
 
 /// A validated limit set: the global entries, and for each spacecraft named in the file its
 /// own entries merged field by field over them.

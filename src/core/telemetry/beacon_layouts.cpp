@@ -484,9 +484,19 @@ std::int16_t SpacecraftIdOf(const FrameBuffer& buffer) {
 }
 
 std::string_view SpacecraftName(int spacecraftId) {
-  if (spacecraftId == kAistechsat2Id) return "AISTECHSAT-2";
-  if (spacecraftId == kLume1Id) return "LUME-1";
+  for (const KnownSpacecraft& s : kKnownSpacecraft) {
+    if (s.id == spacecraftId) return s.name;
+  }
   return {};
+}
+
+int KnownSpacecraftRank(int spacecraftId) {
+  int rank = 0;
+  while (rank < static_cast<int>(kKnownSpacecraft.size()) &&
+         kKnownSpacecraft[rank].id != spacecraftId) {
+    ++rank;
+  }
+  return rank;
 }
 
 void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,

@@ -127,11 +127,19 @@ void DecodeBeacon(int type, const FrameBuffer& buffer, std::int64_t frameLength,
 /// SpacecraftId from the header word at offsets 5-6: its bits 13 to 4.
 std::int16_t SpacecraftIdOf(const FrameBuffer& buffer);
 
-/// The spacecraft identifiers of the header word.
-inline constexpr int kAistechsat2Id = 1;
-inline constexpr int kLume1Id = 65;
+/// A spacecraft whose frames the program reads: its name and the identifier of its header
+/// word.
+struct KnownSpacecraft {
+  std::string_view name;
+  int id;
+};
+/// The known spacecraft, in the order lists show them.
+inline constexpr std::array<KnownSpacecraft, 2> kKnownSpacecraft = {
+    {{"AISTECHSAT-2", 1}, {"LUME-1", 65}}};
 
 /// "AISTECHSAT-2" for 1, "LUME-1" for 65, empty for any other identifier.
 std::string_view SpacecraftName(int spacecraftId);
+/// The place of `spacecraftId` in kKnownSpacecraft, or its size for any other identifier.
+int KnownSpacecraftRank(int spacecraftId);
 
 }  // namespace kestrova

@@ -41,8 +41,8 @@ ChartArea::ChartArea(QWidget* client, const DecoderState& state)
   // narrows the chart, the browser and the panel to its records.
   spacecraftBox_->setObjectName("spacecraftBox");
   spacecraftBox_->addItem(tr("All"));
-  for (const int id : {kAistechsat2Id, kLume1Id}) {
-    spacecraftBox_->addItem(QString::fromLatin1(SpacecraftName(id)), id);
+  for (const KnownSpacecraft& s : kKnownSpacecraft) {
+    spacecraftBox_->addItem(QString::fromLatin1(s.name.data(), qsizetype(s.name.size())), s.id);
   }
   spacecraftBox_->setFont(client->font());
   spacecraftBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -41,10 +41,10 @@ QImage PointMarker(const QColor& colour) {
   return image;
 }
 
-// Spacecraft in the order series list them: AISTECHSAT-2, LUME-1, then others by number.
+// Spacecraft in the order series list them: the known ones in their order, then others by
+// number.
 bool ListedBefore(int a, int b) {
-  const auto rank = [](int id) { return id == kAistechsat2Id ? 0 : id == kLume1Id ? 1 : 2; };
-  return std::pair(rank(a), a) < std::pair(rank(b), b);
+  return std::pair(KnownSpacecraftRank(a), a) < std::pair(KnownSpacecraftRank(b), b);
 }
 
 // The record's time on the chosen axis: receive time from its text, or the on-board clock.
@@ -72,7 +72,8 @@ std::optional<PlacedTime> PlaceInTime(const TelemetryRecord& rec, int type, Time
 }  // namespace
 
 QColor TelemetryChart::SpacecraftShade(const QColor& colour, int spacecraftId) {
-  return spacecraftId == kLume1Id ? colour.darker(170) : colour;
+  // The second known spacecraft (LUME-1) in the darker shade of the pair.
+  return KnownSpacecraftRank(spacecraftId) == 1 ? colour.darker(170) : colour;
 }
 
 std::optional<QColor> TelemetryChart::ColourOf(std::size_t slot) const {
