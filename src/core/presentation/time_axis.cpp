@@ -2,9 +2,11 @@
 #include "presentation/time_axis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "text/date_time.h"
 
@@ -112,17 +114,26 @@ namespace {
 
 // Months since year 0 of a time, and the time at which such a month begins.
 std::int64_t MonthIndex(std::int64_t ms) {
-  const std::string iso = IsoUtcText(ms, false);
-  return std::stoll(iso.substr(0, 4)) * 12 + std::stoll(iso.substr(5, 2)) - 1;
+  using namespace std::chrono;
+  const year_month_day date{floor<days>(sys_time<milliseconds>{milliseconds{ms}})};
+  return std::int64_t{static_cast<int>(date.year())} * 12 + static_cast<unsigned>(date.month()) - 1;
 }
 std::optional<std::int64_t> MonthStart(std::int64_t month) {
+  using namespace std::chrono;
   if (month < 12 || month >= 10000 * 12) return std::nullopt;
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-01 00:00:00", static_cast<long long>(month / 12),
-                static_cast<long long>(month % 12 + 1));
-  const std::optional<std::int64_t> seconds = ParseDateTimeText(text);
-  if (!seconds) return std::nullopt;
-  return *seconds * 1000;
+  const sys_days day{year{static_cast<int>(month / 12)} / static_cast<unsigned>(month % 12 + 1) /
+                     1};
+  return duration_cast<milliseconds>(day.time_since_epoch()).count();
+}
+
+// "2021" for a tick every year or more, else "2021-07".
+std::string MonthLabel(std::int64_t month, bool yearOnly) {
+  char text[16];
+  const int year = static_cast<int>(month / 12);
+  const int n = yearOnly ? std::snprintf(text, sizeof text, "%04d", year)
+                         : std::snprintf(text, sizeof text, "%04d-%02d", year,
+                                         static_cast<int>(month % 12 + 1));
+  return std::string(text, static_cast<std::size_t>(n));
 }
 
 // Ticks at the starts of every `months`-th month (counted from year 0) in [first, last].
@@ -134,8 +145,7 @@ TimeTicks CalendarTicks(std::int64_t first, std::int64_t last, int months) {
   for (std::optional<std::int64_t> t = MonthStart(m); t && *t <= last; t = MonthStart(m)) {
     if (*t >= first) {
       ticks.positions.push_back(static_cast<double>(*t));
-      const std::string iso = IsoUtcText(*t, false);
-      ticks.labels.push_back(months % 12 == 0 ? iso.substr(0, 4) : iso.substr(0, 7));
+      ticks.labels.push_back(MonthLabel(m, months % 12 == 0));
     }
     m += months;
   }
@@ -148,9 +158,10 @@ TimeTicks MakeTimeTicks(double firstMs, double lastMs, int maxTicks) {
   TimeTicks ticks;
   if (!std::isfinite(firstMs) || !std::isfinite(lastMs) || lastMs < firstMs) return ticks;
   // Calendar dates end with the year 9999; no chart spans further.
-  constexpr double kFirst = -62135596800000.0;  // 0001-01-01
-  constexpr double kLast = 253402300799000.0;   // 9999-12-31 23:59:59
-  if (firstMs < kFirst || lastMs > kLast) return ticks;
+  if (firstMs < static_cast<double>(kFirstShownSecond) * 1000 ||
+      lastMs > static_cast<double>(kLastShownSecond) * 1000) {
+    return ticks;
+  }
   maxTicks = std::max(maxTicks, 1);
   const auto first = static_cast<std::int64_t>(std::ceil(firstMs));
   const auto last = static_cast<std::int64_t>(std::floor(lastMs));
