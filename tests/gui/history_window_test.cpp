@@ -34,6 +34,7 @@
 #include "history/history_table.h"
 #include "history/history_watch.h"
 #include "panel/values_table.h"
+#include "export/plain_csv.h"
 #include "text/date_time.h"
 
 using namespace kestrova;
@@ -255,6 +256,26 @@ class HistoryWindowTest : public QObject {
       QCOMPARE(v.Chart()->settings().legendTexts,
                QStringList{QString("Battery Voltage \u2014 %1").arg(c.spacecraft)});
     }
+  }
+
+  // The view's chart data: a row for each beacon charted, oldest first, with its spacecraft and
+  // type; a parameter of a type the range holds no beacon of stays empty.
+  void chartDataHoldsTheBeaconsCharted() {
+    ViewFixture f(Passes());
+    HistoryWindow& v = f.view;
+    v.ShowSpacecraft("LUME-1");
+    v.ShowPreset(HistoryRangePreset::kEverything);
+    constexpr int kTemperatureA = IndexOfKey("obc_temp_a");
+    QVERIFY(v.ChartParameter(kBattery, false));
+    QVERIFY(v.ChartParameter(kTemperatureA, true));
+    std::vector<ChartCsvRow> expected;
+    for (const Sent& s : Passes()) {
+      if (s.spacecraftId != demo::kLume1) continue;
+      expected.push_back({IsoUtcText(s.ms, true), "LUME-1", 2, std::nullopt,
+                          {double(s.millivolts), std::nullopt}});
+    }
+    const int charted[] = {kBattery, kTemperatureA};
+    QCOMPARE(v.Charts()->VisibleDataCsv(), BuildChartCsv(charted, expected));
   }
 
   // Laying a parameter over the chart reads its own beacon type from the file, not again
