@@ -249,7 +249,6 @@ void HistoryCharts::Build(double fromMs, double toMs, std::vector<TelemetryChart
         row.spacecraftId = spacecraftId;
         row.frameId = frame;
         row.x = row.timeMs = static_cast<double>(h->series.timesMs[k]);
-        row.csvTime = IsoUtcText(h->series.timesMs[k], true);
         row.timeText = QString::fromStdString(UtcDisplayText(h->series.timesMs[k], true));
         row.values.fill(std::nan(""));
       }
@@ -382,29 +381,35 @@ std::string HistoryCharts::VisibleDataCsv() {
         h = &whole;
       }
     }
+    // Per charted parameter: its values among those read of this type, and its axis.
+    std::vector<const std::vector<double>*> columns(parameters_.size(), nullptr);
+    std::vector<std::size_t> axes(parameters_.size(), 0);
+    for (std::size_t s = 0; s < parameters_.size(); ++s) {
+      const auto at =
+          std::find(h->series.parameters.begin(), h->series.parameters.end(), parameters_[s]);
+      if (at != h->series.parameters.end()) {
+        columns[s] = &h->series.values[static_cast<std::size_t>(at - h->series.parameters.begin())];
+      }
+      axes[s] = Unit(parameters_[s]) == Unit(parameters_.front()) ? 0 : 1;
+    }
     const auto [begin, end] = Within(h->series.timesMs, view.x.min, view.x.max);
     for (std::size_t k = begin; k < end; ++k) {
-      Line line{h->series.timesMs[k],
-                h->series.frameIds[k],
-                {IsoUtcText(h->series.timesMs[k], true), spacecraft, type, std::nullopt, {}}};
+      std::vector<std::optional<double>> values(parameters_.size());
       bool any = false;
       for (std::size_t s = 0; s < parameters_.size(); ++s) {
-        std::optional<double> shown;
-        const auto at =
-            std::find(h->series.parameters.begin(), h->series.parameters.end(), parameters_[s]);
-        if (at != h->series.parameters.end()) {
-          const double v =
-              h->series.values[static_cast<std::size_t>(at - h->series.parameters.begin())][k];
-          const std::size_t axis = Unit(parameters_[s]) == Unit(parameters_.front()) ? 0 : 1;
-          if (std::isfinite(v) && axis < view.y.size() && v >= view.y[axis].min &&
-              v <= view.y[axis].max) {
-            shown = v;
-          }
+        const double v = columns[s] ? (*columns[s])[k] : std::nan("");
+        const std::size_t axis = axes[s];
+        if (std::isfinite(v) && axis < view.y.size() && v >= view.y[axis].min &&
+            v <= view.y[axis].max) {
+          values[s] = v;
+          any = true;
         }
-        line.row.values.push_back(shown);
-        any = any || shown;
       }
-      if (any) lines.push_back(std::move(line));
+      if (!any) continue;
+      lines.push_back({h->series.timesMs[k],
+                       h->series.frameIds[k],
+                       {IsoUtcText(h->series.timesMs[k], true), spacecraft, type, std::nullopt,
+                        std::move(values)}});
     }
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
